@@ -1,0 +1,18 @@
+// Internal: what the small-object heap lets the library's own tests observe.
+#ifndef ZOMEMINT_H
+#define ZOMEMINT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ZoMemHeap {
+enum : unsigned { ChunkSizeUnit = 4, MaxDifferentChunks = 256, SubAllocBufSize = 65002 };
+enum : uint16_t { ChunkSignature = 0xD0D0 };
+
+unsigned classOf(std::size_t reqsize);  // MaxDifferentChunks for the general heap
+unsigned liveChunks(unsigned sizeClass);
+unsigned capacity(unsigned sizeClass);  // slots per chunk
+uint16_t* plateOf(const void* object);  // signature word of a pooled object's chunk
+}  // namespace ZoMemHeap
+
+#endif

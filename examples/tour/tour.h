@@ -1,0 +1,7 @@
+// The tour's chapters, one per facility.
+#ifndef TOUR_H
+#define TOUR_H
+
+void tourStrings();
+
+#endif

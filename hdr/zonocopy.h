@@ -1,0 +1,16 @@
+// The library's frame: the export marker every public declaration carries,
+// and ZoNoCopy, the empty base of classes that must never be copied.
+#ifndef ZONOCOPY_H
+#define ZONOCOPY_H
+
+// The library is built with hidden visibility; ZO_API marks what it exports.
+#define ZO_API __attribute__((visibility("default")))
+
+class ZO_API ZoNoCopy {
+public:
+    ZoNoCopy() = default;
+    ZoNoCopy(const ZoNoCopy&) = delete;
+    ZoNoCopy& operator=(const ZoNoCopy&) = delete;
+};
+
+#endif

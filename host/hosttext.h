@@ -1,0 +1,18 @@
+// Platform layer: the runtime's error texts and byte-range helpers.
+#ifndef HOSTTEXT_H
+#define HOSTTEXT_H
+
+#include <cstddef>
+
+int hostErrno();
+void hostSetErrno(int e);
+// The runtime's description of error e, valid until the calling thread's next call.
+const char* hostErrorText(int e);
+
+// Case-insensitive (ASCII) comparison of n bytes: the difference of the first
+// pair of bytes that differ once lower-cased, or 0.
+int hostMemICmp(const void* a, const void* b, std::size_t n);
+// The first byte equal to c among n bytes at p, or null.
+const void* hostMemChr(const void* p, int c, std::size_t n);
+
+#endif
