@@ -188,3 +188,68 @@ int StringBuf::shrinkTo(uint16_t n) {
     str.length = n;
     return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Text operations: sub-strings, searching, trimming, case, hex coding,
+// splitting, replacing and number conversions. All of them work on bytes;
+// white space and letters are ASCII only, whatever the process locale.
+
+namespace {
+inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
+inline unsigned char toLower(unsigned char c) { return unsigned(c - 'A') < 26u ? c + 32 : c; }
+inline unsigned char toUpper(unsigned char c) { return unsigned(c - 'a') < 26u ? c - 32 : c; }
+}  // namespace
+
+String::String(Uninit, uint16_t n) : length(n) {
+    ChunkSetType::allocate(length, buf, offset);
+    if (length)
+        buf[length] = 0;
+}
+
+String String::ltrim() const {
+    uint16_t from = 0;
+    while (from < length && isWhite(buf[from]))
+        ++from;
+    return String(CString() + from, uint16_t(length - from));
+}
+
+String String::rtrim() const {
+    uint16_t to = length;
+    while (to > 0 && isWhite(buf[to - 1]))
+        --to;
+    return String(CString(), to);
+}
+
+String String::trim() const {
+    uint16_t to = length;
+    while (to > 0 && isWhite(buf[to - 1]))
+        --to;
+    uint16_t from = 0;
+    while (from < to && isWhite(buf[from]))
+        ++from;
+    return String(CString() + from, uint16_t(to - from));
+}
+
+void String::lowerself() {
+    for (uint16_t i = 0; i < length; ++i)
+        buf[i] = toLower(buf[i]);
+}
+
+void String::upperself() {
+    for (uint16_t i = 0; i < length; ++i)
+        buf[i] = toUpper(buf[i]);
+}
+
+String String::lower() const {
+    String result(Uninit{}, length);
+    for (uint16_t i = 0; i < length; ++i)
+        result.buf[i] = toLower(buf[i]);
+    return result;
+}
+
+String String::upper() const {
+    String result(Uninit{}, length);
+    for (uint16_t i = 0; i < length; ++i)
+        result.buf[i] = toUpper(buf[i]);
+    return result;
+}

@@ -76,10 +76,27 @@ public:
     // Copies at most buffer_size - 1 characters and a zero; returns the count.
     uint16_t ToCString(char* buffer, uint16_t buffer_size) const;
 
+    // ---- Text operations (str.cpp, second half) ----
+    // White space is the bytes 9-13 and 32; letters are ASCII A-Z and a-z only.
+
+    String ltrim() const;
+    String rtrim() const;
+    String trim() const;
+
+    void lowerself();
+    void upperself();
+    String lower() const;
+    String upper() const;
+
     static String EmptyString;
 
 private:
     friend class StringBuf;
+
+    struct Uninit {};
+    // A string of n characters (cut to MaxLength) whose bytes the caller fills;
+    // the terminating zero is already written.
+    String(Uninit, uint16_t n);
 
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);
@@ -104,6 +121,8 @@ public:
     // Takes the first n characters as the length; writes no terminating zero.
     int shrinkTo(uint16_t n);
     void set(uint16_t index, char ch) { str.set(index, ch); }
+    void lowerself() { str.lowerself(); }
+    void upperself() { str.upperself(); }
 
 private:
     String str;
