@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the library and its tests three ways and runs them: optimised (-O2),
+# with AddressSanitizer + UndefinedBehaviorSanitizer (every test), and with
+# ThreadSanitizer (the concurrency tests). Any failure stops the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+build() {  # build <dir> <cmake args...>
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DZOUT_TESTS=ON -DZOUT_EXAMPLES=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+echo "== optimised build"
+build build-test-O2 -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir build-test-O2 -j "$jobs" --output-on-failure --timeout 300
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+build build-test-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOUT_SANITIZE=address,undefined
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-test-asan -j "$jobs" --output-on-failure --timeout 600
+
+echo "== ThreadSanitizer build (concurrency tests)"
+build build-test-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOUT_SANITIZE=thread
+# setarch -R: ThreadSanitizer needs the classic address-space layout on kernels
+# with high mmap randomisation.
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
+    ctest --test-dir build-test-tsan -j "$jobs" --output-on-failure --timeout 600 -R 'Concurrent|Thread'
+
+echo "== all tests passed"

@@ -1,0 +1,51 @@
+// The shared library as a client sees it: exported data is one copy for all,
+// the interface is exported and the internals are not.
+#include "str.h"
+#include "zoerr.h"
+#include "zosema.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+namespace {
+void* library() {
+    static void* handle = dlopen(ZOUT_LIB_PATH, RTLD_NOW | RTLD_NOLOAD);
+    return handle;
+}
+}  // namespace
+
+TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
+    ASSERT_NE(library(), nullptr) << dlerror();
+    const char* exported[] = {
+        "_ZN6String11EmptyStringE",  // String::EmptyString
+        "_ZN6ZoLock8lockFlagE",      // ZoLock::lockFlag
+        "_ZN8ZoLocker1eE",           // ZoLocker::e
+        "_Z10ZoCheckNewPv",          // ZoCheckNew(void*)
+        "_ZN5ZoMemnwEm",             // ZoMem::operator new
+    };
+    for (const char* name : exported)
+        EXPECT_NE(dlsym(library(), name), nullptr) << name;
+    const char* hidden[] = {
+        "_ZN12ChunkSetType8allocateERtRPhS0_",  // the string storage
+        "_ZN9ZoMemHeap7classOfEm",              // the heap's internals
+    };
+    for (const char* name : hidden)
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
+TEST(Exports, ClientsSeeTheLibrarysStaticObjectsBuilt) {
+    EXPECT_TRUE(String::EmptyString.empty());
+    EXPECT_STREQ(String::EmptyString.C(), "");
+    EXPECT_TRUE(ZoLock::lockFlag);
+}
+
+TEST(Exports, ErrorsCrossTheLibraryBoundary) {
+    try {
+        ZoThrow("from the library");
+    } catch (const ZoErr& e) {
+        EXPECT_STREQ(e.msg().CString(), "from the library");
+        return;
+    }
+    FAIL();
+}

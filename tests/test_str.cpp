@@ -1,0 +1,253 @@
+// String core and its buffer storage: construction, numbers, assignment and
+// appending with their buffer identity rules, comparison, access, StringBuf.
+#include "str.h"
+
+#include "chunkset.h"
+#include "zoerr.h"
+
+#include "hostmem.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+std::string text(const String& s) { return std::string(s.CString(), s.len()); }
+}  // namespace
+
+TEST(StringCore, EmptyStringsUseNoBuffer) {
+    const char* none = nullptr;
+    for (const String& s : {String(), String(none), String(""), String("abc", 0), String('x', 0)}) {
+        EXPECT_EQ(s.len(), 0);
+        EXPECT_TRUE(s.empty());
+        EXPECT_FALSE(s.exists());
+        EXPECT_EQ(static_cast<const void*>(s.CString()), ChunkSetType::EmptyBuf);
+    }
+    EXPECT_EQ(static_cast<const void*>(String::EmptyString.CString()), ChunkSetType::EmptyBuf);
+    EXPECT_STREQ(String::EmptyString.C(), "");
+}
+
+TEST(StringCore, KeepsEmbeddedZeros) {
+    String s("a\0b", 3);
+    EXPECT_EQ(s.len(), 3);
+    EXPECT_EQ(s.get(2), 0);
+    EXPECT_EQ(s.compare("a", 1), 1);
+    EXPECT_EQ(s.CString()[3], 0);
+    EXPECT_EQ(text(String('z', 4)), "zzzz");
+}
+
+TEST(StringCore, IntegersPrintTheirExactValue) {
+    struct Case {
+        String s;
+        const char* want;
+    } cases[] = {
+        {String(-5), "-5"},
+        {String(short(-32768)), "-32768"},
+        {String(0), "0"},
+        {String(4294967295UL), "4294967295"},
+        {String(-2147483648L), "-2147483648"},
+        {String(LLONG_MIN), "-9223372036854775808"},
+        {String(ULLONG_MAX), "18446744073709551615"},
+        {String((unsigned short)65535), "65535"},
+        {String(123456789u), "123456789"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.s), c.want);
+}
+
+TEST(StringCore, LongTextsAreCutAtTheLimit) {
+    std::string big(70000, 'q');
+    String s(big.c_str());
+    EXPECT_EQ(s.len(), String::MaxLength);
+    String grown('a', 64000);
+    grown << String('b', 1000);
+    EXPECT_EQ(grown.len(), String::MaxLength);
+    EXPECT_EQ(grown.get(String::MaxLength), 'b');
+    EXPECT_EQ(grown.CString()[String::MaxLength], 0);
+    grown << "more";
+    EXPECT_EQ(grown.len(), String::MaxLength);
+}
+
+TEST(StringCore, AssignmentKeepsTheBufferWhileItHasRoom) {
+    String s('x', 100);
+    const char* before = s.CString();
+    s = "abc";
+    EXPECT_EQ(s.CString(), before);
+    EXPECT_EQ(text(s), "abc");
+    s = "";
+    EXPECT_EQ(s.CString(), before);  // an empty string may keep a real buffer
+    EXPECT_EQ(s.len(), 0);
+    s = String('y', 127);
+    EXPECT_EQ(s.CString(), before);  // still fits the 128-byte slot
+    s = String('y', 200);
+    EXPECT_NE(s.CString(), before);
+    EXPECT_EQ(s.len(), 200);
+
+    String self("same");
+    const char* at = self.CString();
+    self = self;
+    EXPECT_EQ(self.CString(), at);
+    EXPECT_EQ(text(self), "same");
+    self = self.CString() + 1;  // a piece of itself
+    EXPECT_EQ(text(self), "ame");
+    const char* none = nullptr;
+    self = none;
+    EXPECT_EQ(self.len(), 0);
+}
+
+TEST(StringCore, AppendingGrowsInPlaceUntilTheSlotIsFull) {
+    String s("1234567");  // an 8-byte slot
+    const char* before = s.CString();
+    s << "8";
+    EXPECT_NE(s.CString(), before);  // moves to a 16-byte slot
+    EXPECT_EQ(text(s), "12345678");
+    const char* now = s.CString();
+    s << "9abcdef";
+    EXPECT_EQ(s.CString(), now);
+    EXPECT_EQ(text(s), "123456789abcdef");
+
+    String twice("ab");
+    twice << twice;
+    twice += twice;
+    EXPECT_EQ(text(twice), "abababab");
+    const char* none = nullptr;
+    twice << none << "" << String();
+    EXPECT_EQ(text(twice), "abababab");
+
+    String sum = "x" + String("y") + "z" + String("!");
+    EXPECT_EQ(text(sum), "xyz!");
+    String base("keep");
+    String joined = base + "s";
+    EXPECT_EQ(text(base), "keep");
+    EXPECT_EQ(text(joined), "keeps");
+}
+
+TEST(StringCore, ComparesInByteOrderWithPrefixesFirst) {
+    EXPECT_LT(String("abc"), String("abd"));
+    EXPECT_LT(String("ab"), "abc");
+    EXPECT_LT(String("B"), "a");
+    EXPECT_GT(String("\xe9"), "z");  // bytes compare unsigned
+    EXPECT_EQ(String("abc").compare("ABC", 0), 0);
+    EXPECT_LT(String("abc").compare("ABD", 0), 0);
+    EXPECT_EQ(String("abc").compare("abd", 1), 'c' - 'd');
+    EXPECT_EQ(String("abc").compare("ab", 1), 1);
+    EXPECT_EQ(String("ab").compare("abc", 1), -1);
+    std::string longA(5000, 'k'), longB = longA;
+    longB[4321] = 'm';
+    EXPECT_EQ(String(longA.c_str()).compare(String(longB.c_str()), 1), 'k' - 'm');
+    EXPECT_TRUE(String("x") == "x" && String("x") != "y" && String("x") <= "x" && String("y") >= "x");
+}
+
+TEST(StringCore, AccessOutsideTheTextIsIgnored) {
+    String s("hey");
+    EXPECT_EQ(s.get(0), 0);
+    EXPECT_EQ(s.get(4), 0);
+    EXPECT_EQ(s.get(1), 'h');
+    s.set(0, 'x');
+    s.set(4, 'x');
+    EXPECT_EQ(text(s), "hey");
+    s.set(2, 0);
+    EXPECT_EQ(s.len(), 3);
+    String empty;
+    empty.set(1, 'x');
+    EXPECT_EQ(empty.len(), 0);
+}
+
+TEST(StringCore, ToCStringCopiesWhatFits) {
+    char out[4] = "zzz";
+    EXPECT_EQ(String("hello").ToCString(out, 4), 3);
+    EXPECT_STREQ(out, "hel");
+    EXPECT_EQ(String("hello").ToCString(nullptr, 4), 0);
+    EXPECT_EQ(String("hello").ToCString(out, 0), 0);
+    EXPECT_STREQ(out, "hel");
+}
+
+TEST(StringBuf, FillsAndShrinks) {
+    StringBuf b(10);
+    std::strcpy(b.buf(), "ok");
+    EXPECT_EQ(b.shrinkTo(11), 0);
+    EXPECT_EQ(b.shrinkTo(2), 1);
+    EXPECT_EQ(text(b.s()), "ok");
+    const String& view = b;
+    EXPECT_EQ(view.len(), 2);
+    StringBuf none(0);
+    EXPECT_EQ(none.s().len(), 0);
+}
+
+TEST(StringStorage, SlotsAndOwnChunks) {
+    struct Case {
+        uint16_t len;
+        uint16_t room;
+    } cases[] = {{1, 1}, {2, 3}, {7, 7}, {8, 15}, {255, 255}, {256, 511}, {4095, 4095}, {4096, 8193}, {32243, 64487}, {32244, 64489}, {32245, 64490}, {40000, 64490}};
+    for (const Case& c : cases) {
+        unsigned char* buf;
+        uint16_t offset;
+        uint16_t len = c.len;
+        ChunkSetType::allocate(len, buf, offset);
+        EXPECT_NE(offset, 0);
+        EXPECT_EQ(ChunkSetType::maxLen(buf, offset), c.room) << c.len;
+        ChunkSetType::deallocate(buf, offset);
+    }
+    EXPECT_EQ(ChunkSetType::ownChunks(), 0u);
+}
+
+TEST(StringStorage, EmptyBufferAndGrowth) {
+    unsigned char* buf;
+    uint16_t offset = 77;
+    uint16_t len = 0;
+    ChunkSetType::allocate(len, buf, offset);
+    EXPECT_EQ(buf, ChunkSetType::EmptyBuf);
+    EXPECT_EQ(offset, 0);
+    ChunkSetType::deallocate(buf, offset);  // nothing happens
+
+    ChunkSetType::reallocate(buf, offset, len, 5);  // growing the empty buffer copies its zero
+    EXPECT_EQ(len, 5);
+    EXPECT_NE(offset, 0);
+    EXPECT_EQ(buf[0], 0);
+    unsigned char* kept = buf;
+    uint16_t keptOffset = offset;
+    ChunkSetType::reallocate(buf, offset, 7);
+    EXPECT_EQ(buf, kept);
+    EXPECT_EQ(offset, keptOffset);
+    ChunkSetType::reallocate(buf, offset, len, 70000);
+    EXPECT_EQ(len, ChunkSetType::MaxLen);
+    ChunkSetType::deallocate(buf, offset);
+
+    uint16_t huge = 65000;
+    ChunkSetType::allocate(huge, buf, offset);
+    EXPECT_EQ(huge, ChunkSetType::MaxLen);
+    ChunkSetType::deallocate(buf, offset);
+}
+
+TEST(StringStorage, FreeingAClassReleasesItsChunks) {
+    const unsigned k = 6;  // 32..63 characters
+    ASSERT_EQ(ChunkSetType::liveChunks(k), 0u);
+    {
+        String a('a', 40), b('b', 50);
+        EXPECT_EQ(ChunkSetType::liveChunks(k), 1u);
+        String many[1001];
+        for (String& s : many)
+            s = a;  // 1000 slots per chunk: the last one opens a second chunk
+        EXPECT_EQ(ChunkSetType::liveChunks(k), 2u);
+    }
+    EXPECT_EQ(ChunkSetType::liveChunks(k), 0u);
+    String again('c', 33);
+    EXPECT_EQ(ChunkSetType::liveChunks(k), 1u);
+}
+
+TEST(StringStorage, ExhaustionRaisesOutOfMemoryAndKeepsTheString) {
+    String s("short");
+    hostFailNextAllocs(1);
+    try {
+        s << String('x', 5000);  // needs a chunk of its own
+        FAIL() << "no error";
+    } catch (const ZoErr& e) {
+        EXPECT_STREQ(e.msg().CString(), "Out of memory");
+    }
+    hostFailNextAllocs(0);
+    EXPECT_EQ(text(s), "short");
+    s << "er";
+    EXPECT_EQ(text(s), "shorter");
+}

@@ -1,0 +1,227 @@
+// The small-object heap: size classes, slot reuse, chunk life, alignment,
+// derived classes, corruption and exhaustion, and use from many threads.
+#include "zomem.h"
+
+#include "chunkset.h"
+#include "str.h"
+#include "zoarray.h"
+#include "zoerr.h"
+#include "zomemint.h"
+
+#include "hostmem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+template <std::size_t N> struct Blob : ZoMem {
+    unsigned char bytes[N - sizeof(ZoMem)];
+};
+using Blob16 = Blob<16>;  // class 3
+using Blob40 = Blob<40>;  // class 9, shared with nothing else in these tests
+using Blob320 = Blob<320>;  // spoilt on purpose by the corruption test
+
+struct Counted : ZoMem {
+    static int alive;
+    void* ptr = this;
+    Counted() { ++alive; }
+    ~Counted() override { --alive; }
+};
+int Counted::alive = 0;
+
+struct Derived : Counted {
+    long double wide = 1.5L;  // wants 16-byte alignment
+    String text{"derived"};
+};
+
+struct Big : ZoMem {
+    char bytes[1100];
+};
+
+struct Throws : ZoMem {
+    char pad[200];
+    Throws() { throw 7; }
+};
+
+bool aligned(const void* p, std::size_t a) { return reinterpret_cast<std::uintptr_t>(p) % a == 0; }
+}  // namespace
+
+TEST(ZoMemHeap, SizeClasses) {
+    using namespace ZoMemHeap;
+    struct Case {
+        std::size_t size;
+        unsigned cls;
+    } cases[] = {{1, 0}, {4, 0}, {5, 1}, {13, 3}, {16, 3}, {1021, 255}, {1024, 255}, {1025, 256}, {0, 256}};
+    for (const Case& c : cases)
+        EXPECT_EQ(classOf(c.size), c.cls) << c.size;
+    EXPECT_EQ(capacity(3), 4061u);
+    EXPECT_EQ(capacity(255), 63u);
+}
+
+TEST(ZoMemHeap, ReusesTheMostRecentlyFreedSlotFirst) {
+    std::vector<Blob40*> v;
+    for (int i = 0; i < 5; ++i)
+        v.push_back(new Blob40);
+    for (Blob40* b : v)
+        EXPECT_NE(b->chunkOffset(), 0);
+    void* second = v[1];
+    void* fourth = v[3];
+    delete v[1];
+    delete v[3];
+    Blob40* a = new Blob40;
+    Blob40* b = new Blob40;
+    EXPECT_EQ(static_cast<void*>(a), fourth);
+    EXPECT_EQ(static_cast<void*>(b), second);
+    delete a;
+    delete b;
+    for (int i : {0, 2, 4})
+        delete v[i];
+}
+
+TEST(ZoMemHeap, ReleasesAChunkWithItsLastObjectAndOpensASecondWhenFull) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob40));
+    const unsigned cap = ZoMemHeap::capacity(cls);
+    ASSERT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    std::vector<Blob40*> v;
+    for (unsigned i = 0; i < cap; ++i)
+        v.push_back(new Blob40);
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);
+    Blob40* extra = new Blob40;  // the first chunk is full
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 2u);
+    void* freed = v[10];
+    delete v[10];
+    Blob40* again = new Blob40;  // served by the first chunk, back at the head of the list
+    EXPECT_EQ(static_cast<void*>(again), freed);
+    v[10] = again;
+    delete extra;  // the second chunk empties and goes
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);
+    for (Blob40* b : v)
+        delete b;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    Blob40* fresh = new Blob40;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);
+    delete fresh;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+}
+
+TEST(ZoMemHeap, DerivedClassesAllocateAlignedAndDestroyThroughTheBase) {
+    Counted::alive = 0;
+    std::vector<ZoMem*> v;
+    for (int i = 0; i < 1000; ++i)
+        v.push_back(i % 2 ? static_cast<ZoMem*>(new Derived) : new Counted);
+    for (ZoMem* p : v) {
+        EXPECT_TRUE(aligned(p, alignof(std::max_align_t)) || !dynamic_cast<Derived*>(p));
+        EXPECT_TRUE(aligned(p, 8));
+        EXPECT_NE(p->chunkOffset(), 0);
+    }
+    EXPECT_EQ(Counted::alive, 1000);
+    std::mt19937 rng(42);
+    std::shuffle(v.begin(), v.end(), rng);
+    for (ZoMem* p : v)
+        delete p;
+    EXPECT_EQ(Counted::alive, 0);
+    EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(Counted))), 0u);
+    EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(Derived))), 0u);
+}
+
+TEST(ZoMemHeap, LargeObjectsUseTheGeneralHeap) {
+    Big* b = new Big;
+    EXPECT_EQ(b->chunkOffset(), 0);
+    delete b;
+    Blob16 onStack;
+    EXPECT_EQ(onStack.chunkOffset(), 0);
+}
+
+TEST(ZoMemHeap, FailedConstructionGivesTheSlotBack) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Throws));
+    EXPECT_THROW(new Throws, int);
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+}
+
+TEST(ZoMemHeap, DeleteWithoutTheSignatureThrowsAndChangesNothing) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob320));
+    Blob320* keep = new Blob320;
+    Blob320* victim = new Blob320;
+    uint16_t* plate = ZoMemHeap::plateOf(victim);
+    *plate = 0x1234;
+    try {
+        delete victim;
+        FAIL() << "no error";
+    } catch (const ZoErr& e) {
+        EXPECT_STREQ(e.msg().CString(), "SubAllocator Heap Corruption detected during delete");
+    }
+    *plate = ZoMemHeap::ChunkSignature;
+    // The victim's slot stays taken: the next object gets a fresh one.
+    Blob320* next = new Blob320;
+    EXPECT_NE(static_cast<void*>(next), static_cast<void*>(victim));
+    delete next;
+    delete keep;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);  // the victim's slot is never given back
+}
+
+TEST(ZoMemHeap, ExhaustionRaisesOutOfMemoryAndLeavesTheHeapUsable) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob16));
+    hostFailNextAllocs(1);
+    try {
+        new Blob16;
+        FAIL() << "no error";
+    } catch (const ZoErr& e) {
+        EXPECT_STREQ(e.msg().CString(), "Out of memory");
+    }
+    hostFailNextAllocs(0);
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    Blob16* ok = new Blob16;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);
+    delete ok;
+}
+
+TEST(ZoArray, AllocatesCountsAndReleases) {
+    ZoArray<char> a(8000);
+    EXPECT_EQ(a.count(), 8000);
+    a[0] = 'x';
+    a[uint16_t(7999)] = 'y';
+    EXPECT_EQ(a.p()[0], 'x');
+    a.aloc(0);
+    EXPECT_EQ(a.count(), 0);
+    EXPECT_EQ(a.p(), nullptr);
+    hostFailNextAllocs(0);
+}
+
+TEST(ZoMemConcurrent, ThreadsShareTheHeapAndTheStringStorage) {
+    const unsigned strCls = ZoMemHeap::classOf(sizeof(String));
+    auto work = [](unsigned seed) {
+        std::mt19937 rng(seed);
+        std::vector<String*> heap;
+        std::vector<String> local;
+        for (int i = 0; i < 4000; ++i) {
+            String s(char('a' + rng() % 26), uint16_t(rng() % 300));
+            s << s << "tail";
+            heap.push_back(new String(s));
+            local.push_back(s);
+            if (rng() % 3 == 0) {
+                std::size_t k = rng() % heap.size();
+                delete heap[k];
+                heap[k] = heap.back();
+                heap.pop_back();
+            }
+            if (local.size() > 200)
+                local.erase(local.begin(), local.begin() + 100);
+        }
+        for (String* p : heap)
+            delete p;
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(work, t + 1);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(ZoMemHeap::liveChunks(strCls), 0u);
+    for (unsigned k = 1; k <= 12; ++k)
+        EXPECT_EQ(ChunkSetType::liveChunks(k), 0u) << k;
+    EXPECT_EQ(ChunkSetType::ownChunks(), 0u);
+}
