@@ -5,6 +5,7 @@
 // that rely only on zero fill or constant initial values (the heap tables, the
 // buffer lists, the lock flags) live with their own facility.
 #include "zoerr.h"
+#include "zotimeint.h"
 
 ZoErr::ZoErr(const char* aMsg) : message(aMsg) {}
 ZoErr::ZoErr(const String& aMsg) : message(aMsg) {}
@@ -16,4 +17,5 @@ ZoErr& ZoErr::operator=(const ZoErr& other) {
 ZoErr::~ZoErr() = default;
 
 // The ordered static objects, first to last.
+ZoMutex TimeMutex;
 String String::EmptyString;
