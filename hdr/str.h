@@ -28,6 +28,8 @@ public:
     String(unsigned int N);
     String(unsigned long N);
     String(unsigned long long N);
+    // The text DoubleToString(R) gives.
+    String(double R);
     ~String() override;
 
     String& operator=(const String& other);
@@ -77,7 +79,42 @@ public:
     uint16_t ToCString(char* buffer, uint16_t buffer_size) const;
 
     // ---- Text operations (str.cpp, second half) ----
-    // White space is the bytes 9-13 and 32; letters are ASCII A-Z and a-z only.
+    // Positions count from 1; position 0 lies before the string. White space
+    // is the bytes 9-13 and 32; letters are ASCII A-Z and a-z only. Searching
+    // is case-sensitive and byte-exact. Results longer than MaxLength are cut.
+
+    // Up to HowLong characters from From; empty when From is 0 or past the end.
+    String substr(uint16_t From, uint16_t HowLong) const;
+    String substr(uint16_t From) const;
+    // From..To inclusive; empty when To < From.
+    String segment(uint16_t From, uint16_t To) const;
+    String left(uint16_t HowLong) const { return substr(1, HowLong); }
+    // The last HowLong characters (the whole string when it is shorter).
+    String right(uint16_t HowLong) const;
+    // Exactly needed_length characters: cut, or padded with spaces.
+    String fix(uint16_t needed_length) const;
+
+    // Position of the first occurrence of the sLen bytes at s that starts at
+    // From or later, lying wholly inside the string; 0 when there is none.
+    uint16_t contains(const char* s, uint16_t sLen, uint16_t From) const;
+    uint16_t contains(const char* s, uint16_t From = 1) const;
+    uint16_t contains(const String& other, uint16_t From = 1) const {
+        return contains(other.CString(), other.length, From);
+    }
+    // Start of the last occurrence starting at From or later (occurrences may
+    // overlap: "aa" in "aaaa" is last at 3); 0 when there is none.
+    uint16_t containsLast(const char* s, uint16_t sLen, uint16_t From) const;
+    uint16_t containsLast(const char* s, uint16_t From = 1) const;
+    uint16_t containsLast(const String& other, uint16_t From = 1) const {
+        return containsLast(other.CString(), other.length, From);
+    }
+
+    // Non-zero when the string starts (ends) with other, compared as compare()
+    // does; an empty other is a prefix and a suffix of every string.
+    int beginsWith(const String& other, int caseSensitive = 1) const;
+    int beginsWith(const char* other, int caseSensitive = 1) const;
+    int endsWith(const String& other, int caseSensitive = 1) const;
+    int endsWith(const char* other, int caseSensitive = 1) const;
 
     String ltrim() const;
     String rtrim() const;
@@ -88,6 +125,34 @@ public:
     String lower() const;
     String upper() const;
 
+    // Two upper-case hex digits per byte, of at most the first 32245 bytes.
+    String hex() const;
+    // Each pair of characters back to a byte (other characters count as 0; an
+    // odd last character is the high half of the last byte).
+    String hextostr() const;
+
+    // Takes the first field off the string and returns it. With a delimiter:
+    // everything before its first occurrence (the whole string when there is
+    // none), and the string keeps what follows it. With an empty delimiter:
+    // the first run of bytes above 32, dropping the bytes 0-32 around it.
+    String rip(const String& Delim);
+    String rip(const char* Delim = "");
+
+    // Every occurrence of from, left to right and without overlap, replaced by
+    // to; the inserted text is never searched again.
+    String replace(const String& from, const String& to) const;
+    String replace(const char* from, const char* to) const;
+
+    // The C runtime's conversions of the text, "." always the decimal point.
+    double atof() const;
+    // Decimal value after optional white space and sign; saturates at the
+    // 32-bit limits; 0 when nothing converts.
+    int32_t atol() const;
+    // The low 16 bits of atol().
+    int16_t atoi() const { return int16_t(uint16_t(uint32_t(atol()) & 0xFFFFu)); }
+    // 1 when the string is not empty and holds the digits 0-9 only.
+    int isInteger() const;
+
     static String EmptyString;
 
 private:
@@ -97,6 +162,11 @@ private:
     // A string of n characters (cut to MaxLength) whose bytes the caller fills;
     // the terminating zero is already written.
     String(Uninit, uint16_t n);
+    String replace(const unsigned char* from, uint16_t fromLen, const unsigned char* to,
+                   uint16_t toLen) const;
+    String rip(const unsigned char* delim, uint16_t delimLen);
+    int endsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
+    int beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
 
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);
@@ -108,6 +178,11 @@ private:
 };
 
 // A fixed-capacity writable buffer through which a host function fills a String.
+// Fixed-point text of R with at most seven decimals and always a "." and one
+// decimal: "2.0", "-2.5", "0.1234567". Magnitudes below 1e-11 give "0.0",
+// above 1e99 "1.0E99" or "-1.0E99"; a NaN gives "NaN".
+ZO_API String DoubleToString(double R);
+
 class ZO_API StringBuf {
 public:
     explicit StringBuf(uint16_t n);
