@@ -3,5 +3,6 @@
 #define TOUR_H
 
 void tourStrings();
+void tourTime();
 
 #endif
