@@ -1,0 +1,74 @@
+// StringList: a singly linked queue of Strings for client programs. It splits
+// a text into items and gathers them back, adds at the tail and pops from the
+// head, moves whole runs of links between lists without copying, merges
+// sorted lists and sorts itself (stable, relinking only). Every operation but
+// the link-level ones is virtual, so clients may derive their own lists.
+#ifndef STRLIST_H
+#define STRLIST_H
+
+#include "str.h"
+#include "zonocopy.h"
+
+#include <cstdint>
+
+// One node: the item and the next node (null at the tail). Links come from
+// the general heap; destroying one destroys its string.
+class ZO_API StringLink {
+public:
+    explicit StringLink(const String& S) : itsString(S), itsNext(nullptr) {}
+    virtual ~StringLink();
+
+    String itsString;
+    StringLink* itsNext;
+};
+
+class ZO_API StringList : public ZoNoCopy {
+public:
+    StringList() : itsNose(nullptr), itsTail(nullptr), itsCount(0) {}
+    virtual ~StringList();
+
+    // Clears the list, then adds the fields of Text one by one: with a
+    // delimiter, the pieces between its occurrences (a delimiter at the very
+    // end adds no empty field); with an empty one, the runs of bytes above 32.
+    virtual StringList& Parse(String Text, String Delim = String());
+    // The items from head to tail with Delim between each two.
+    virtual String Gather(const String& Delim) const;
+    virtual StringList& Clear();
+    // Appends a copy of S.
+    virtual StringList& Add(const String& S);
+    // Takes the head item into S and returns 1; 0 (and S empty) when empty.
+    virtual int Pop(String& S);
+    // 1 when some item equals S, case-sensitively.
+    virtual int Has(const String& S) const;
+    virtual int Empty() const { return itsCount <= 0; }
+    virtual int32_t Length() const { return itsCount; }
+    // Moves links from the head of Loser to the tail of this list, in order:
+    // all of them for a negative Limit (in one step), else up to Limit. Null
+    // does nothing; this list itself appends (up to Limit of) its own items
+    // once more.
+    virtual StringList& Append(StringList* Loser, int32_t Limit = -1);
+    // A new list on the general heap, owned by the caller, with copies of all items.
+    virtual StringList* Copy() const;
+    // Merges the ascending list Loser into this ascending list, leaving Loser
+    // empty; among equal items this list's come first.
+    virtual StringList& Merge(StringList* Loser);
+    // Stable ascending sort in byte order; relinks, never copies a string.
+    virtual StringList& Sort();
+
+    int32_t Count() const { return itsCount; }
+    bool IsEmpty() const { return itsCount <= 0; }
+    // Puts New at the tail; its own itsNext is left as it is (pass a single link).
+    void AddLink(StringLink* New);
+    // Detaches the head link and hands it to the caller; null when empty.
+    StringLink* PopLink();
+
+protected:
+    StringLink* itsNose;
+    StringLink* itsTail;
+    int32_t itsCount;
+
+private:
+    void spliceAll(StringList& from);
+};
+
+#endif
