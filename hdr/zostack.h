@@ -1,0 +1,178 @@
+// ZoStackBase and ZoStack<T>: the library's growable array. Elements of one
+// fixed size sit in blocks of at most MaxBlkSize bytes reached through a block
+// table; the stack grows and shrinks at its end, and can also be read,
+// overwritten and cut in the middle. Indexes count from 0.
+//
+// The base works on untyped slots and leaves making, assigning and releasing
+// elements to three hooks (aloc, free, copy); ZoStack<T> supplies them for T
+// (default construction, assignment, delete[]).
+//
+// Layout: element n lives in block n / blkSize at position n % blkSize, and
+// every block but the last is full. Growth doubles the capacity until it fills
+// one block, then adds whole blocks; only blocks whose element count changes
+// are re-allocated, so the addresses of elements in full blocks stay valid.
+//
+// Slots at or above the depth keep whatever they last held (the default value
+// from aloc, or a value left by pop or remove) until they are overwritten or
+// their block is released: lowering the depth destroys nothing.
+#ifndef ZOSTACK_H
+#define ZOSTACK_H
+
+#include "zonocopy.h"
+
+#include <cstdint>
+#include <new>
+
+class ZO_API ZoStackBase : private ZoNoCopy {
+public:
+    static constexpr uint16_t MaxBlkSize = 65000;  // greatest number of bytes in one block
+
+    // No storage is allocated until the first push. sizeofT must be at least 1.
+    ZoStackBase(unsigned long approxLen, unsigned int sizeofT);
+
+    // The capacity of the first allocation: approxLen, or one full block when
+    // approxLen is 0 or more than a block holds. Changes no storage.
+    void setLen0(unsigned long approxLen);
+    // Releases every block (destroying its elements) and the block table.
+    void destroy();
+
+    // Address of element n; null when n is at or beyond the depth.
+    void* get(unsigned long n) const { return n < dpth ? slot(uint32_t(n)) : nullptr; }
+    // As get, but throws "ZoStack: Invalid index <n>" instead of giving null.
+    void* operator[](unsigned long n) const;
+
+    // Makes room for one more element and returns its slot, now counted in the
+    // depth; the slot's value is untouched, the caller assigns into it.
+    void* doPush();
+    // The top element's slot, after it has left the stack; null when empty.
+    // The value stays in the slot until it is overwritten or released.
+    void* pop();
+    // Lowers the depth by n (to 0 at most); destroys nothing.
+    void pop(unsigned long n) { dpth = n < dpth ? dpth - uint32_t(n) : 0; }
+    void* top() const { return dpth ? slot(dpth - 1) : nullptr; }
+
+    // Removes n elements from index from on, moving the ones behind them down
+    // one at a time through copy; the top n slots keep their old values.
+    void remove(unsigned long from, unsigned long n);
+    // Sets the capacity, never below the depth; 0 on an empty stack releases all.
+    void resize(unsigned long newSize);
+    void shrink() { resize(dpth); }
+
+    // Empties the stack. With the same first length as before the storage is
+    // kept for reuse; with another one it is released.
+    void purge(unsigned long approxLen);
+    // Empties the stack and releases its storage, so no old value lives on in a
+    // slot; the next push allocates the first length again.
+    void purge();
+
+    bool IsEmpty() const { return dpth == 0; }
+    uint32_t depth() const { return dpth; }
+    uint32_t getDepth() const { return dpth; }
+
+    // Grows the capacity by x's capacity, then copies x's elements onto the
+    // top in order. x may be this stack: its contents are then doubled.
+    // x must hold elements of the same type.
+    void append(const ZoStackBase& x);
+    // Releases everything, then appends x. Copying a stack from itself keeps it.
+    void copyFrom(const ZoStackBase& x);
+
+protected:
+    // The destructor cannot reach the hooks of a derived class any more, so it
+    // releases only the block table: a class with hooks calls destroy() in its
+    // own destructor.
+    ~ZoStackBase();
+
+    // One block of n elements, each in its default state; null when there is
+    // no memory.
+    virtual void* aloc(unsigned int n) = 0;
+    // Releases a block made by aloc, destroying its elements.
+    virtual void free(void* ptr) = 0;
+    // Assigns the n elements from `from` on to the n elements from `to` on, in
+    // ascending order.
+    virtual void copy(void* from, void* to, unsigned int n) = 0;
+
+    // Address of slot n (n below the capacity). Dividing by blkSize goes
+    // through a precomputed reciprocal: exact for every 32-bit n.
+    void* slot(uint32_t n) const {
+        if (n < blkSize)
+            return static_cast<char*>(blk[0]) + std::size_t(n) * size0;
+        const uint32_t b = quotient(n, itsRecip);
+        return static_cast<char*>(blk[b]) + std::size_t(n - b * blkSize) * size0;
+    }
+    static uint64_t reciprocal(uint32_t d) { return ((uint64_t(1) << 48) + d - 1) / d; }
+    static uint32_t quotient(uint32_t n, uint64_t recip) {
+        return uint32_t((static_cast<unsigned __int128>(n) * recip) >> 48);
+    }
+
+    // Raises the capacity by the growth rule so that one more element fits.
+    // keep may point at an element of this stack; the result points at the
+    // same element after the growth (it moves if its block is re-allocated).
+    const void* grow(const void* keep);
+    [[noreturn]] static void badIndex(unsigned long n);
+
+    void** blk;        // block table, one entry per block; null without storage
+    uint32_t dpth;     // elements in use
+    uint32_t size;     // slots for which blocks are allocated
+    uint32_t size0;    // bytes in one element
+    uint16_t len0;     // capacity of the first allocation
+    uint16_t blkSize;  // elements in a full block
+    uint64_t itsRecip; // reciprocal(blkSize)
+};
+
+template <class T> class ZoStack : public ZoStackBase {
+public:
+    explicit ZoStack(unsigned long approxLen = 0) : ZoStackBase(approxLen, sizeof(T)) {}
+    // Releases the storage while this class's hooks are still in force.
+    ~ZoStack() { destroy(); }
+
+    T& operator[](unsigned long n) {
+        T* p = get(n);
+        if (!p)
+            badIndex(n);
+        return *p;
+    }
+    const T& operator[](unsigned long n) const {
+        const T* p = get(n);
+        if (!p)
+            badIndex(n);
+        return *p;
+    }
+    T* get(unsigned long n) { return n < dpth ? at(uint32_t(n)) : nullptr; }
+    const T* get(unsigned long n) const { return n < dpth ? at(uint32_t(n)) : nullptr; }
+
+    // Assigns x to a new top slot. x may be an element of this stack. When the
+    // assignment throws, the depth stays as it was.
+    void push(const T& x) {
+        const T* src = &x;
+        if (dpth >= size)
+            src = static_cast<const T*>(grow(src));
+        *at(dpth) = *src;
+        ++dpth;
+    }
+
+    using ZoStackBase::pop;
+    T* pop() { return dpth ? at(--dpth) : nullptr; }
+    T* top() { return dpth ? at(dpth - 1) : nullptr; }
+    const T* top() const { return dpth ? at(dpth - 1) : nullptr; }
+
+    void append(const ZoStack<T>& x) { ZoStackBase::append(x); }
+    void copyFrom(const ZoStack<T>& x) { ZoStackBase::copyFrom(x); }
+
+protected:
+    void* aloc(unsigned int n) override { return new (std::nothrow) T[n]; }
+    void free(void* ptr) override { delete[] static_cast<T*>(ptr); }
+    void copy(void* from, void* to, unsigned int n) override {
+        const T* f = static_cast<const T*>(from);
+        T* t = static_cast<T*>(to);
+        for (unsigned int i = 0; i < n; ++i)
+            t[i] = f[i];
+    }
+
+private:
+    // The base's blkSize, known here at compile time.
+    static constexpr uint32_t BlkSize = sizeof(T) > MaxBlkSize ? 1 : MaxBlkSize / sizeof(T);
+
+    T* at(uint32_t n) const { return static_cast<T*>(blk[n / BlkSize]) + n % BlkSize; }
+};
+
+#endif
