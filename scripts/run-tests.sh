@@ -6,6 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The install test builds a client through pkg-config.
+if ! command -v pkg-config >/dev/null; then
+    echo "== installing pkg-config"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get install -y pkg-config >/dev/null 2>&1 ||
+        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y pkg-config >/dev/null 2>&1; } ||
+        echo "   could not install it: the install test will skip its pkg-config half"
+fi
+
 build() {  # build <dir> <cmake args...>
     local dir=$1
     shift

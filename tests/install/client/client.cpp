@@ -1,0 +1,42 @@
+// A tiny client of the installed library: two threads count under a lock,
+// then a String reports the total and the text of a caught ZoErr.
+// It prints "client: 2000 done".
+#include "str.h"
+#include "zoerr.h"
+#include "zosema.h"
+#include "zothread.h"
+
+#include <cstdio>
+
+namespace {
+
+ZoMutex counterLock;
+int counter = 0;
+
+int count() {
+    for (int i = 0; i < 1000; ++i) {
+        ZoLock guard(counterLock, false);
+        ++counter;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    ZoThreadW<int> worker(&count, 0, false);
+    if (worker.start() != 0)
+        return 1;
+    count();
+    worker.wait();
+
+    String line("client: ");
+    line << String(counter);
+    try {
+        ZoThrow("done");
+    } catch (const ZoErr& e) {
+        line << " " << e.msg();
+    }
+    std::printf("%s\n", line.CString());
+    return 0;
+}
