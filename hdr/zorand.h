@@ -14,7 +14,7 @@
 class ZO_API ZoRand {
 public:
     ZoRand();                       // init, then the automatic seed
-    explicit ZoRand(int16_t aSeed); // init, then seed(aSeed)
+    ZoRand(int16_t aSeed);  // init, then seed(aSeed)
 
     void init();           // loads the fixed table; a seed must follow
     void seed(int16_t x);  // 65535 and -1 are the same seed
