@@ -10,9 +10,7 @@
 
 namespace {
 
-int32_t narrowTime(int64_t t) {
-    return t < INT32_MIN || t > INT32_MAX ? -1 : static_cast<int32_t>(t);
-}
+int32_t narrowTime(int64_t t) { return t < INT32_MIN || t > INT32_MAX ? -1 : static_cast<int32_t>(t); }
 
 int32_t makeTime(std::tm* t) {
     ZoLock hold(TimeMutex, false);
@@ -36,13 +34,11 @@ template <class Field> void put(Field* to, Field value) {
         *to = value;
 }
 
-const char* const dayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
+const char* const dayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const dayShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const monNames[12] = {"January", "February", "March",     "April",   "May",      "June",
                                   "July",    "August",   "September", "October", "November", "December"};
-const char* const monShorts[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const monShorts[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -85,8 +81,8 @@ bool ZoTime::gmt(ZoTimeInfo* tInfo) const {
     return ok;
 }
 
-bool ZoTime::local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute,
-                   int16_t* second, int16_t* yearDay, int16_t* weekDay, ZoTimeZone* zone) const {
+bool ZoTime::local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute, int16_t* second,
+                   int16_t* yearDay, int16_t* weekDay, ZoTimeZone* zone) const {
     ZoTimeInfo i;
     bool ok = local(&i);
     put(year, i.year);
@@ -101,8 +97,8 @@ bool ZoTime::local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, 
     return ok;
 }
 
-bool ZoTime::gmt(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute,
-                 int16_t* second, int16_t* yearDay, int16_t* weekDay) const {
+bool ZoTime::gmt(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute, int16_t* second,
+                 int16_t* yearDay, int16_t* weekDay) const {
     ZoTimeInfo i;
     bool ok = gmt(&i);
     put(year, i.year);

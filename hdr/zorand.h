@@ -13,7 +13,7 @@
 
 class ZO_API ZoRand {
 public:
-    ZoRand();                       // init, then the automatic seed
+    ZoRand();               // init, then the automatic seed
     ZoRand(int16_t aSeed);  // init, then seed(aSeed)
 
     void init();           // loads the fixed table; a seed must follow

@@ -42,20 +42,19 @@ public:
     // From local time; yday and wday are not used. LocalBasic means standard
     // time; Local and LocalDST let the runtime decide.
     ZoTime(const ZoTimeInfo& tInfo);
-    ZoTime(int16_t year, int16_t month, int16_t mday, int16_t hour, int16_t minute, int16_t second,
-           ZoTimeZone zone);
+    ZoTime(int16_t year, int16_t month, int16_t mday, int16_t hour, int16_t minute, int16_t second, ZoTimeZone zone);
 
     // Decomposition: true when the time could be converted. On failure (and
     // always for -1) the record is zeroed: a ZoTimeInfo then reads 1900, 1, 0,
     // 0, 0, 0, 1, 1, LocalBasic. Null pointers among the fields are skipped.
     bool local(std::tm* t) const;
     bool local(ZoTimeInfo* tInfo) const;
-    bool local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute,
-               int16_t* second, int16_t* yearDay, int16_t* weekDay, ZoTimeZone* zone) const;
+    bool local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute, int16_t* second,
+               int16_t* yearDay, int16_t* weekDay, ZoTimeZone* zone) const;
     bool gmt(std::tm* t) const;
     bool gmt(ZoTimeInfo* tInfo) const;
-    bool gmt(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute,
-             int16_t* second, int16_t* yearDay, int16_t* weekDay) const;
+    bool gmt(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute, int16_t* second,
+             int16_t* yearDay, int16_t* weekDay) const;
 
     // Signed comparison of the counts; -1 is an ordinary value here.
     int compare(const ZoTime& x) const { return tk < x.tk ? -1 : tk > x.tk ? 1 : 0; }

@@ -35,8 +35,8 @@ pthread_t toPthread(HostThread h) { return static_cast<pthread_t>(h); }
 
 }  // namespace
 
-bool hostThreadStart(void (*routine)(void*), void* arg, std::size_t stackSize, bool receiveSignals,
-                     bool detached, HostThread* handle) {
+bool hostThreadStart(void (*routine)(void*), void* arg, std::size_t stackSize, bool receiveSignals, bool detached,
+                     HostThread* handle) {
     Start* s = new (std::nothrow) Start{routine, arg};
     if (!s)
         return false;

@@ -13,8 +13,8 @@ using HostThread = uint64_t;  // the host's handle of a started thread
 // starts with the asynchronous signals blocked, so they go to other threads.
 // A detached thread cleans up after itself; a joinable one must be joined or
 // detached. False, with nothing started, when the host refuses the thread.
-bool hostThreadStart(void (*routine)(void*), void* arg, std::size_t stackSize, bool receiveSignals,
-                     bool detached, HostThread* handle);
+bool hostThreadStart(void (*routine)(void*), void* arg, std::size_t stackSize, bool receiveSignals, bool detached,
+                     HostThread* handle);
 void hostThreadJoin(HostThread handle);
 void hostThreadDetach(HostThread handle);
 bool hostThreadIsCurrent(HostThread handle);

@@ -236,11 +236,11 @@ TEST(ZoTimeNames, TablesAndTheirEnds) {
         int16_t index;
         const char* want;
     } cases[] = {
-        {ZoTime::wDayName, 0, ""},         {ZoTime::wDayName, 1, "Sunday"},   {ZoTime::wDayName, 7, "Saturday"},
-        {ZoTime::wDayName, 8, ""},         {ZoTime::wDayShort, 1, "Sun"},     {ZoTime::wDayShort, 4, "Wed"},
-        {ZoTime::wDayShort, -3, ""},       {ZoTime::monName, -1, ""},         {ZoTime::monName, 1, "January"},
-        {ZoTime::monName, 12, "December"}, {ZoTime::monName, 13, ""},         {ZoTime::monShort, 9, "Sep"},
-        {ZoTime::monShort, 13, ""},        {ZoTime::monShort, 12, "Dec"},     {ZoTime::monShort, 0, ""},
+        {ZoTime::wDayName, 0, ""},         {ZoTime::wDayName, 1, "Sunday"}, {ZoTime::wDayName, 7, "Saturday"},
+        {ZoTime::wDayName, 8, ""},         {ZoTime::wDayShort, 1, "Sun"},   {ZoTime::wDayShort, 4, "Wed"},
+        {ZoTime::wDayShort, -3, ""},       {ZoTime::monName, -1, ""},       {ZoTime::monName, 1, "January"},
+        {ZoTime::monName, 12, "December"}, {ZoTime::monName, 13, ""},       {ZoTime::monShort, 9, "Sep"},
+        {ZoTime::monShort, 13, ""},        {ZoTime::monShort, 12, "Dec"},   {ZoTime::monShort, 0, ""},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(c.name(c.index), c.want) << c.index;
@@ -324,8 +324,8 @@ TEST_F(ZoTimeDST, ConcurrentConversionsAgree) {
             for (int k = 0; k < 200; ++k) {
                 const ZoTime t = summer + (n * 1000 + k) * 3600;
                 ZoTimeInfo i;
-                if (!t.local(&i) || ZoTime(i).tk != t.tk || t.toString().len() != 24 ||
-                    t.format("%H").len() != 2 || ZoNow().len() != 24)
+                if (!t.local(&i) || ZoTime(i).tk != t.tk || t.toString().len() != 24 || t.format("%H").len() != 2 ||
+                    ZoNow().len() != 24)
                     wrong.fetch_add(1);
             }
         });

@@ -15,8 +15,8 @@ void tourTime() {
 
     ZoTimeInfo info;
     if (now.local(&info))
-        std::printf("today is a %s in %s, day %d of the year\n", ZoTime::wDayName(info.wday),
-                    ZoTime::monName(info.mon), info.yday);
+        std::printf("today is a %s in %s, day %d of the year\n", ZoTime::wDayName(info.wday), ZoTime::monName(info.mon),
+                    info.yday);
     std::printf("a week from now: %s\n", (now + 7 * 24 * 60 * 60).toString().CString());
 
     ZoRand dice(1);
