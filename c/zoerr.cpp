@@ -5,6 +5,7 @@
 // that rely only on zero fill or constant initial values (the heap tables, the
 // buffer lists, the lock flags) live with their own facility.
 #include "zoerr.h"
+#include "zobtree.h"
 #include "zotimeint.h"
 
 ZoErr::ZoErr(const char* aMsg) : message(aMsg) {}
@@ -18,4 +19,5 @@ ZoErr::~ZoErr() = default;
 
 // The ordered static objects, first to last.
 ZoMutex TimeMutex;
+ZoBTreeEntry ZoBTreeEntry::Page0;
 String String::EmptyString;

@@ -1,0 +1,549 @@
+// The counted 2-3 B-tree: search, bottom-up insertion, removal with borrow and
+// merge, positional access through the subtree counts, clearing and merging.
+// Nothing here recurses; every walk follows one path except destroy and
+// MergeWith, which visit the whole tree.
+#include "zobtree.h"
+
+#include "zobnode.h"
+#include "zoerr.h"
+
+#include <initializer_list>
+
+// ---- nodes ----------------------------------------------------------------
+
+ZoBnode* ZoBnode::init(ZoBnode* Dad, ZoBnode* Middler, const ZoBTreeEntry& page, ZoBnode* Righter) {
+    dad = Dad;
+    eye[0] = ZoBTreeEntry::Page0;
+    eye[1] = page;
+    count = 1;
+    leg[0] = nullptr;
+    leg[1] = Middler;
+    leg[2] = Righter;
+    if (Middler) {
+        Middler->dad = this;
+        count += Middler->count;
+    }
+    if (Righter) {
+        Righter->dad = this;
+        count += Righter->count;
+    }
+    return this;
+}
+
+ZoBnode::Spare::~Spare() {
+    while (n > 0)
+        delete node[--n];
+}
+
+void ZoBnode::Spare::reserve(const ZoBTreeBase& bt, int count) {
+    try {
+        while (n < count)
+            node[n++] = new ZoBnode();
+    } catch (...) {
+        while (n > 0)
+            delete node[--n];
+        bt.outOfMemory();
+        throw;
+    }
+}
+
+void ZoBnode::fixEyes() {
+    if (!eye[1]) {
+        eye[1] = eye[0];
+        eye[0] = ZoBTreeEntry::Page0;
+    }
+}
+
+void ZoBnode::fixParenting() {
+    for (ZoBnode* l : leg)
+        if (l)
+            l->dad = this;
+}
+
+void ZoBnode::fix_count() {
+    count = 1;
+    for (ZoBnode* l : leg)
+        if (l)
+            count += l->count;
+}
+
+void ZoBnode::reCount() {
+    fix_count();
+    if (eye[0])
+        ++count;
+}
+
+void ZoBnode::percolateCount(int32_t delta) {
+    for (ZoBnode* n = this; n; n = n->dad)
+        n->count += delta;
+}
+
+void ZoBnode::delItem(const ZoBTreeBase& bt, int i) {
+    ZoBTreeEntry gone = eye[i];
+    eye[i] = ZoBTreeEntry::Page0;
+    if (gone)
+        bt.delItem(gone.Key, gone.Val);
+}
+
+// ---- search ---------------------------------------------------------------
+
+// The entries of a node are compared from the right: the greater one first.
+ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found) {
+    ZoBnode* next = this;
+    ZoBnode* last = nullptr;
+    while (next) {
+        last = next;
+        int i = 1;
+        for (; i >= 0; --i) {
+            if (!last->eye[i]) {
+                next = last->leg[i + 1];
+                break;
+            }
+            int cmp = bt.compare(Key, last->eye[i].Key);
+            if (cmp > 0) {
+                next = last->leg[i + 1];
+                break;
+            }
+            if (cmp == 0) {
+                *found = i;
+                return last;
+            }
+        }
+        if (i < 0)
+            next = last->leg[0];
+    }
+    *found = -1;
+    return last;
+}
+
+ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
+    if (!node) {
+        *found = -1;
+        return nullptr;
+    }
+    for (;;) {
+        while (node->leg[0])
+            node = node->leg[0];
+        if (node->eye[0]) {
+            *found = 0;
+            return node;
+        }
+        if (!node->leg[1]) {
+            *found = 1;
+            return node;
+        }
+        node = node->leg[1];
+    }
+}
+
+ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
+    *found = -1;
+    if (I <= 0)
+        return nullptr;  // the descent below would end on the first entry
+    while (node) {
+        ZoBnode* down = nullptr;
+        for (int i = 0; i < 2 && !down; ++i) {
+            if (node->leg[i]) {
+                if (I - node->leg[i]->count <= 0)
+                    down = node->leg[i];
+                else
+                    I -= node->leg[i]->count;
+            }
+            if (!down && node->eye[i] && --I <= 0) {
+                *found = i;
+                return node;
+            }
+        }
+        node = down ? down : node->leg[2];
+    }
+    return nullptr;
+}
+
+// ---- insertion ------------------------------------------------------------
+
+void ZoBnode::add(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode* c) {
+    // One new node per full node on the way up, and one more when the root splits.
+    int needed = 0;
+    ZoBnode* node = c;
+    for (; node && node->eye[0]; node = node->dad)
+        ++needed;
+    if (!node)
+        ++needed;
+    Spare spare;
+    spare.reserve(bt, needed);
+
+    ZoBnode* spill = nullptr;
+    for (node = c; node; node = node->dad) {
+        if (!node->eye[0]) {
+            node->stick_in(bt, *page, spill);
+            node->fix_count();
+            node->percolateCount(+1);
+            return;
+        }
+        node->split(bt, page, spill, spare);
+    }
+    // The root itself was split: fix_root has rebuilt it with exact counts.
+}
+
+void ZoBnode::stick_in(const ZoBTreeBase& bt, const ZoBTreeEntry& page, ZoBnode* spill) {
+    if (bt.compare(page.Key, eye[1].Key) < 0) {
+        eye[0] = page;
+        leg[0] = spill;
+    } else {
+        eye[0] = eye[1];
+        leg[0] = leg[1];
+        leg[1] = spill;
+        eye[1] = page;
+    }
+}
+
+// *page is the third entry and spill the node immediately left of it. The
+// median goes back up in *page, with the new left part in spill; this node
+// keeps the right part.
+void ZoBnode::split(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode*& spill, Spare& spare) {
+    ZoBTreeEntry median;
+    ZoBnode* s;
+    if (bt.compare(page->Key, eye[0].Key) < 0) {
+        median = eye[0];
+        s = spare.take()->init(dad, spill, *page, leg[0]);
+    } else if (bt.compare(page->Key, eye[1].Key) > 0) {
+        median = eye[1];
+        s = spare.take()->init(dad, leg[0], eye[0], leg[1]);
+        eye[1] = *page;
+        leg[1] = spill;
+    } else {
+        median = *page;
+        s = spare.take()->init(dad, leg[0], eye[0], spill);
+    }
+    leg[0] = nullptr;
+    *page = median;
+    eye[0] = ZoBTreeEntry::Page0;
+    spill = s;
+    if (!dad)
+        fix_root(bt, *page, spill, spare);
+    fix_count();
+}
+
+// The root object stays the root; the tree grows one level underneath it.
+void ZoBnode::fix_root(const ZoBTreeBase&, const ZoBTreeEntry& page, ZoBnode* spill, Spare& spare) {
+    ZoBnode* r = spare.take()->init(this, leg[1], eye[1], leg[2]);
+    leg[2] = r;
+    spill->dad = this;
+    leg[1] = spill;
+    eye[1] = page;
+}
+
+// ---- removal --------------------------------------------------------------
+
+void ZoBnode::remove(ZoBnode* n, int found, ZoBnode** itsRoot) {
+    if (n->leg[found + 1]) {
+        // Internal: the in-order successor, always in a leaf, takes the slot.
+        int nextI;
+        ZoBnode* next = leftMost(n->leg[found + 1], &nextI);
+        n->eye[found] = next->eye[nextI];
+        next->eye[nextI] = ZoBTreeEntry::Page0;
+        removeLeaf(next, nextI, itsRoot);
+    } else {
+        removeLeaf(n, found, itsRoot);
+    }
+}
+
+void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
+    n->eye[leafI] = ZoBTreeEntry::Page0;
+    if (n->eye[1 - leafI]) {
+        n->fixEyes();
+        n->percolateCount(-1);
+        return;
+    }
+    ZoBnode* brokenLeg = n;  // empty; its one child, if any, in leg[2]
+    for (;;) {
+        ZoBnode* mom = brokenLeg->dad;
+        if (!mom) {
+            // The root emptied: its only child becomes the root.
+            *itsRoot = brokenLeg->leg[2];
+            if (*itsRoot)
+                (*itsRoot)->dad = nullptr;
+            delete brokenLeg;
+            return;
+        }
+        int legI = 2;
+        while (legI > 0 && mom->leg[legI] != brokenLeg)
+            --legI;
+
+        // The sibling with more entries, the left one on a tie.
+        int otherLeg = -1;
+        for (int cand : {legI - 1, legI + 1}) {
+            if (cand < 0 || cand > 2 || !mom->leg[cand])
+                continue;
+            if (otherLeg < 0 || mom->leg[cand]->eyes() > mom->leg[otherLeg]->eyes())
+                otherLeg = cand;
+        }
+        int dadsEye = otherLeg < legI ? otherLeg : legI;
+
+        // The pair and the entry between them, in order.
+        ZoBnode* jointLeg[4];
+        ZoBTreeEntry jointEye[3];
+        int jointI = 0, eyeI = 0;
+        for (int side = 0; side < 2; ++side) {
+            ZoBnode* dadsLeg = mom->leg[dadsEye + side];
+            for (int k = 0; k < 2; ++k) {
+                if (dadsLeg->eye[k]) {
+                    jointLeg[jointI++] = dadsLeg->leg[k];
+                    jointEye[eyeI++] = dadsLeg->eye[k];
+                }
+            }
+            jointLeg[jointI++] = dadsLeg->leg[2];
+            if (side == 0)
+                jointEye[eyeI++] = mom->eye[dadsEye];
+        }
+
+        ZoBnode* left = mom->leg[dadsEye];
+        ZoBnode* right = mom->leg[dadsEye + 1];
+        if (jointI == 4) {
+            // Borrow: three entries over four legs make two one-entry nodes.
+            left->eye[0] = ZoBTreeEntry::Page0;
+            left->eye[1] = jointEye[0];
+            left->leg[0] = nullptr;
+            left->leg[1] = jointLeg[0];
+            left->leg[2] = jointLeg[1];
+            right->eye[0] = ZoBTreeEntry::Page0;
+            right->eye[1] = jointEye[2];
+            right->leg[0] = nullptr;
+            right->leg[1] = jointLeg[2];
+            right->leg[2] = jointLeg[3];
+            left->fixParenting();
+            left->fix_count();
+            right->fixParenting();
+            right->fix_count();
+            mom->eye[dadsEye] = jointEye[1];
+            mom->percolateCount(-1);
+            return;
+        }
+
+        // Merge: two entries over three legs make one full node.
+        left->leg[0] = jointLeg[0];
+        left->leg[1] = jointLeg[1];
+        left->leg[2] = jointLeg[2];
+        left->eye[0] = jointEye[0];
+        left->eye[1] = jointEye[1];
+        left->reCount();
+        left->fixParenting();
+        delete right;
+        for (int i = dadsEye; i >= 0; --i) {
+            mom->leg[i + 1] = mom->leg[i];
+            if (i > 0)
+                mom->eye[i] = mom->eye[i - 1];
+        }
+        mom->leg[0] = nullptr;
+        mom->eye[0] = ZoBTreeEntry::Page0;
+        if (mom->eye[1]) {
+            mom->percolateCount(-1);
+            return;
+        }
+        brokenLeg = mom;
+    }
+}
+
+void ZoBnode::destroy(ZoBnode* root, const ZoBTreeBase* bt) {
+    root->percolateCount(-root->count);
+    ZoBnode* next = root;
+    while (next) {
+        ZoBnode* node = next;
+        next = nullptr;
+        for (ZoBnode*& l : node->leg) {
+            if (l) {
+                next = l;
+                l = nullptr;
+                break;
+            }
+        }
+        if (next)
+            continue;
+        if (bt) {
+            node->delItem(*bt, 0);
+            node->delItem(*bt, 1);
+        }
+        next = node->dad;
+        delete node;
+    }
+}
+
+// ---- the tree -------------------------------------------------------------
+
+ZoBTreeBase::ZoBTreeBase() : itsRoot(nullptr) {}
+
+ZoBTreeBase::~ZoBTreeBase() {
+    if (itsRoot)
+        ZoBnode::destroy(itsRoot, nullptr);
+}
+
+void ZoBTreeBase::outOfMemory() const { ZoCheckNew(nullptr); }
+
+void* ZoBTreeBase::_copyKey(void*) const { ZoThrow("copyKey undefined"); }
+
+void* ZoBTreeBase::_copyVal(void*) const { ZoThrow("copyVal undefined"); }
+
+int32_t ZoBTreeBase::Count() const { return itsRoot ? itsRoot->count : 0; }
+
+const ZoBTreeEntry* ZoBTreeBase::find(void* Key) const {
+    if (!itsRoot)
+        return nullptr;
+    int found;
+    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    return found >= 0 ? &n->eye[found] : nullptr;
+}
+
+void* ZoBTreeBase::Get(void* Key) const {
+    const ZoBTreeEntry* e = find(Key);
+    return e ? e->Val : nullptr;
+}
+
+int ZoBTreeBase::Put(void* Key, void* Val) {
+    ZoBTreeEntry page(Key, Val);
+    if (!page)
+        return 0;
+    if (!itsRoot) {
+        ZoBnode::Spare spare;
+        spare.reserve(*this, 1);
+        itsRoot = spare.take()->init(nullptr, nullptr, page, nullptr);
+        return 1;
+    }
+    int found;
+    ZoBnode* b = itsRoot->locate(*this, Key, &found);
+    if (found >= 0) {
+        // The new pair takes the slot first, so the tree stays whole whatever
+        // delItem does with the old one.
+        ZoBTreeEntry old = b->eye[found];
+        b->eye[found] = page;
+        if (old.Val == Val)
+            old.Val = nullptr;
+        if (old)
+            delItem(old.Key, old.Val);
+        return 0;
+    }
+    ZoBnode::add(*this, &page, b);
+    return 1;
+}
+
+// Takes the entry out of the structure, then hands over what the caller
+// does not keep, so a throwing delItem finds the tree whole.
+int ZoBTreeBase::Remove(void* Key) {
+    if (!itsRoot)
+        return 0;
+    int found;
+    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    if (found < 0)
+        return 0;
+    ZoBTreeEntry gone = n->eye[found];
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, &itsRoot);
+    delItem(gone.Key, gone.Val);
+    return 1;
+}
+
+int ZoBTreeBase::RemoveAt(int32_t I) {
+    int found;
+    ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
+    if (found < 0)
+        return 0;
+    ZoBTreeEntry gone = n->eye[found];
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, &itsRoot);
+    delItem(gone.Key, gone.Val);
+    return 1;
+}
+
+void* ZoBTreeBase::Extract(void* Key) {
+    if (!itsRoot)
+        return nullptr;
+    int found;
+    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    if (found < 0)
+        return nullptr;
+    ZoBTreeEntry gone = n->eye[found];
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, &itsRoot);
+    if (gone.Key)
+        delItem(gone.Key, nullptr);
+    return gone.Val;
+}
+
+void* ZoBTreeBase::ExtractAt(int32_t I) {
+    int found;
+    ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
+    if (found < 0)
+        return nullptr;
+    ZoBTreeEntry gone = n->eye[found];
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, &itsRoot);
+    if (gone.Key)
+        delItem(gone.Key, nullptr);
+    return gone.Val;
+}
+
+int ZoBTreeBase::Pop(void*& Key, void*& Val) {
+    int found;
+    ZoBnode* n = ZoBnode::leftMost(itsRoot, &found);
+    if (!n) {
+        Key = Val = nullptr;
+        return 0;
+    }
+    Key = n->eye[found].Key;
+    Val = n->eye[found].Val;
+    ZoBnode::removeLeaf(n, found, &itsRoot);
+    return 1;
+}
+
+void ZoBTreeBase::KeyValAt(int32_t I, void*& Key, void*& Val) const {
+    int found;
+    ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
+    const ZoBTreeEntry& e = found >= 0 ? n->eye[found] : ZoBTreeEntry::Page0;
+    Key = e.Key;
+    Val = e.Val;
+}
+
+void* ZoBTreeBase::At(int32_t I) const {
+    void* k;
+    void* v;
+    KeyValAt(I, k, v);
+    return v;
+}
+
+void* ZoBTreeBase::KeyAt(int32_t I) const {
+    void* k;
+    void* v;
+    KeyValAt(I, k, v);
+    return k;
+}
+
+void ZoBTreeBase::Clear() {
+    if (itsRoot) {
+        ZoBnode* root = itsRoot;
+        itsRoot = nullptr;
+        ZoBnode::destroy(root, this);
+    }
+}
+
+void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) {
+    int32_t n = x.Count();
+    for (int32_t i = 1; i <= n; ++i) {
+        void* k;
+        void* v;
+        x.KeyValAt(i, k, v);
+        void* kc = _copyKey(k);
+        void* vc;
+        try {
+            vc = _copyVal(v);
+        } catch (...) {
+            delItem(kc, nullptr);
+            throw;
+        }
+        try {
+            Put(kc, vc);
+        } catch (...) {
+            if (!holdsKey(kc))
+                delItem(kc, vc);
+            throw;
+        }
+    }
+}

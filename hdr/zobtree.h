@@ -1,0 +1,281 @@
+// ZoBTreeBase: the library's ordered map, a counted 2-3 B-tree of untyped
+// key/value pointers. Entries are reached by key and by position in key order
+// (positions count from 1); every node counts the entries of its subtree, so
+// lookup, insertion, removal and positional access are all logarithmic.
+//
+// The base works on void pointers and calls virtual hooks for ordering
+// (compare), disposal (delItem) and copying (_copyKey, _copyVal). ZoBTree<K,V>
+// types it; ZoBTreeI<int,V> keeps 16-bit signed keys in the key pointer itself.
+// A class that supplies hooks empties the tree in its own destructor, because
+// the base destructor runs with the hooks gone.
+#ifndef ZOBTREE_H
+#define ZOBTREE_H
+
+#include "zonocopy.h"
+
+#include <cstdint>
+
+// One key/value pair. Both pointers null marks an empty slot; nothing else does.
+struct ZoBTreeEntry {
+    void* Key;
+    void* Val;
+
+    ZoBTreeEntry() : Key(nullptr), Val(nullptr) {}
+    ZoBTreeEntry(void* key, void* val) : Key(key), Val(val) {}
+
+    operator int() const { return Key || Val ? 1 : 0; }
+
+    static ZoBTreeEntry Page0;  // the empty entry that cleared slots receive
+};
+
+class ZoBnode;
+
+class ZO_API ZoBTreeBase : public ZoNoCopy {
+public:
+    ZoBTreeBase();
+    // Releases any nodes left. The hooks are gone by now, so entries still in
+    // the tree are not handed to delItem: derived classes Clear() first.
+    ~ZoBTreeBase();
+
+    // The value stored under an equal key, or null (also for a stored null).
+    void* Get(void* Key) const;
+    // Takes both pointers over. 1 for a new entry; 0 when an equal key was
+    // present (its old key and value go to delItem and the new pair takes the
+    // slot; a value pointer that is the stored one is kept, not handed over);
+    // 0 and no effect when both are null. When it throws for want of memory
+    // the tree is unchanged and the caller still owns Key and Val.
+    int Put(void* Key, void* Val);
+    int32_t Count() const;
+    bool IsEmpty() const { return Count() <= 0; }
+
+    // 1 when an equal key (an entry at position I) was found and deleted.
+    int Remove(void* Key);
+    int RemoveAt(int32_t I);
+    // Removes the entry and returns its value, now the caller's; only the key
+    // goes to delItem. Null when there is no such entry.
+    void* Extract(void* Key);
+    void* ExtractAt(int32_t I);
+    // Removes the smallest entry and hands both pointers to the caller
+    // (nothing goes to delItem). 0, with both set to null, when empty.
+    int Pop(void*& Key, void*& Val);
+
+    // The entry at position I (1 .. Count()); both null outside that range.
+    void KeyValAt(int32_t I, void*& Key, void*& Val) const;
+    void* At(int32_t I) const;
+    void* KeyAt(int32_t I) const;
+
+    // Hands every entry to delItem and releases all nodes, without recursion.
+    void Clear();
+    // Puts a copy (_copyKey, _copyVal) of every entry of x into this tree.
+    void MergeWith(const ZoBTreeBase& x);
+
+    // Hooks, in this order.
+    virtual void outOfMemory() const;  // throws "Out of memory"
+    virtual int compare(void* key1, void* key2) const = 0;
+    virtual void delItem(void* key, void* val) const = 0;  // val may be null
+    virtual void* _copyKey(void* key) const;                // throws "copyKey undefined"
+    virtual void* _copyVal(void* val) const;                // throws "copyVal undefined"
+
+protected:
+    // The stored entry whose key equals Key, or null.
+    const ZoBTreeEntry* find(void* Key) const;
+    // Whether the entry under Key stores this very key pointer: after a Put
+    // that threw, it tells whether the tree took the pair.
+    bool holdsKey(void* Key) const {
+        const ZoBTreeEntry* e = find(Key);
+        return e && e->Key == Key;
+    }
+
+    ZoBnode* itsRoot;
+};
+
+// Typed tree over heap objects K and V. keyOwned / valOwned say whether
+// objects that leave the tree by deletion are deleted.
+template <class K, class V> class ZoBTree : protected ZoBTreeBase {
+public:
+    int16_t keyOwned;
+    int16_t valOwned;
+
+    ZoBTree(int aKeyOwned, int aValOwned) : keyOwned(int16_t(aKeyOwned)), valOwned(int16_t(aValOwned)) {}
+    virtual ~ZoBTree() { Clear(); }
+
+    using ZoBTreeBase::Clear;
+    using ZoBTreeBase::Count;
+    using ZoBTreeBase::IsEmpty;
+    using ZoBTreeBase::RemoveAt;
+
+    V* Get(const K& key) { return static_cast<V*>(ZoBTreeBase::Get(keyPtr(key))); }
+    const V* Get(const K& key) const { return static_cast<const V*>(ZoBTreeBase::Get(keyPtr(key))); }
+    const V& Get(const K& key, const V& dflt) const {
+        const V* v = Get(key);
+        return v ? *v : dflt;
+    }
+
+    // Stores new copies of key and val.
+    int Put(const K& key, const V& val) {
+        K* k = new K(key);
+        V* v;
+        try {
+            v = new V(val);
+        } catch (...) {
+            delete k;
+            throw;
+        }
+        return putOwned(k, v);
+    }
+
+    int Remove(const K& key) { return ZoBTreeBase::Remove(keyPtr(key)); }
+    V* Extract(const K& key) { return static_cast<V*>(ZoBTreeBase::Extract(keyPtr(key))); }
+    V* ExtractAt(int32_t I) { return static_cast<V*>(ZoBTreeBase::ExtractAt(I)); }
+    // The caller owns both objects afterwards.
+    int Pop(K*& key, V*& val) {
+        void* k;
+        void* v;
+        int r = ZoBTreeBase::Pop(k, v);
+        key = static_cast<K*>(k);
+        val = static_cast<V*>(v);
+        return r;
+    }
+
+    void KeyValAt(int32_t I, const K*& key, V*& val) {
+        void* k;
+        void* v;
+        ZoBTreeBase::KeyValAt(I, k, v);
+        key = static_cast<const K*>(k);
+        val = static_cast<V*>(v);
+    }
+    void KeyValAt(int32_t I, const K*& key, const V*& val) const {
+        void* k;
+        void* v;
+        ZoBTreeBase::KeyValAt(I, k, v);
+        key = static_cast<const K*>(k);
+        val = static_cast<const V*>(v);
+    }
+    V* At(int32_t I) { return static_cast<V*>(ZoBTreeBase::At(I)); }
+    const V* At(int32_t I) const { return static_cast<const V*>(ZoBTreeBase::At(I)); }
+    V* operator[](int32_t I) { return At(I); }
+    const V* operator[](int32_t I) const { return At(I); }
+    const K* KeyAt(int32_t I) const { return static_cast<const K*>(ZoBTreeBase::KeyAt(I)); }
+
+    void MergeWith(const ZoBTree<K, V>& x) { ZoBTreeBase::MergeWith(x); }
+
+    int compare(void* key1, void* key2) const override {
+        const K& a = *static_cast<const K*>(key1);
+        const K& b = *static_cast<const K*>(key2);
+        if (a < b)
+            return -1;
+        return a == b ? 0 : 1;
+    }
+    void delItem(void* key, void* val) const override {
+        if (keyOwned && key)
+            delete static_cast<K*>(key);
+        if (valOwned && val)
+            delete static_cast<V*>(val);
+    }
+    void* _copyKey(void* key) const override { return copyKey(static_cast<const K*>(key)); }
+    void* _copyVal(void* val) const override { return copyVal(static_cast<const V*>(val)); }
+    // Override both to return new copies, which is what MergeWith needs.
+    virtual K* copyKey(const K* key) const {
+        return static_cast<K*>(ZoBTreeBase::_copyKey(const_cast<K*>(key)));
+    }
+    virtual V* copyVal(const V* val) const {
+        return static_cast<V*>(ZoBTreeBase::_copyVal(const_cast<V*>(val)));
+    }
+
+protected:
+    static void* keyPtr(const K& key) { return const_cast<K*>(&key); }
+
+    // Put of a pair newly made for the tree: deletes it again when Put throws
+    // before the tree has taken it.
+    int putOwned(K* key, V* val) {
+        try {
+            return ZoBTreeBase::Put(key, val);
+        } catch (...) {
+            if (!this->holdsKey(key)) {
+                delete key;
+                delete val;
+            }
+            throw;
+        }
+    }
+};
+
+// Typed tree whose keys are 16-bit signed integers kept in the key pointer.
+// Key 0 with a null value is an empty entry, so Put(0, nullptr) stores nothing.
+template <class K, class V> class ZoBTreeI;
+
+template <class V> class ZoBTreeI<int, V> : public ZoBTree<int, V> {
+    using Tree = ZoBTree<int, V>;
+
+public:
+    // The argument sets valOwned; keys are not objects and never owned.
+    explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) {}
+    ~ZoBTreeI() override { this->Clear(); }
+
+    V* Get(int16_t key) { return static_cast<V*>(ZoBTreeBase::Get(ptr(key))); }
+    const V* Get(int16_t key) const { return static_cast<const V*>(ZoBTreeBase::Get(ptr(key))); }
+    const V& Get(int16_t key, const V& dflt) const {
+        const V* v = Get(key);
+        return v ? *v : dflt;
+    }
+    // Stores a new copy of val.
+    int Put(int16_t key, const V& val) {
+        V* v = new V(val);
+        try {
+            return ZoBTreeBase::Put(ptr(key), v);
+        } catch (...) {
+            if (!this->holdsKey(ptr(key)))
+                delete v;
+            throw;
+        }
+    }
+    // Stores val itself; the tree deletes it later only when valOwned is set.
+    int Put(int16_t key, const V* val) { return ZoBTreeBase::Put(ptr(key), const_cast<V*>(val)); }
+    int Remove(int16_t key) { return ZoBTreeBase::Remove(ptr(key)); }
+    V* Extract(int16_t key) { return static_cast<V*>(ZoBTreeBase::Extract(ptr(key))); }
+    int Pop(int16_t* key, V*& val) {
+        void* k;
+        void* v;
+        int r = ZoBTreeBase::Pop(k, v);
+        if (key)
+            *key = num(k);
+        val = static_cast<V*>(v);
+        return r;
+    }
+    void KeyValAt(int32_t I, int16_t* key, V*& val) {
+        void* k;
+        void* v;
+        ZoBTreeBase::KeyValAt(I, k, v);
+        if (key)
+            *key = num(k);
+        val = static_cast<V*>(v);
+    }
+    void KeyValAt(int32_t I, int16_t* key, const V*& val) const {
+        void* k;
+        void* v;
+        ZoBTreeBase::KeyValAt(I, k, v);
+        if (key)
+            *key = num(k);
+        val = static_cast<const V*>(v);
+    }
+    // 0 outside 1 .. Count().
+    int16_t KeyAt(int32_t I) const { return num(ZoBTreeBase::KeyAt(I)); }
+    void MergeWith(const ZoBTreeI<int, V>& x) { ZoBTreeBase::MergeWith(x); }
+
+    int compare(void* key1, void* key2) const override {
+        int16_t a = num(key1), b = num(key2);
+        return a < b ? -1 : (a == b ? 0 : 1);
+    }
+    // Keys are numbers: only values are ever deleted.
+    void delItem(void* /*key*/, void* val) const override {
+        if (this->valOwned && val)
+            delete static_cast<V*>(val);
+    }
+    void* _copyKey(void* key) const override { return key; }
+
+protected:
+    static void* ptr(int16_t key) { return reinterpret_cast<void*>(static_cast<intptr_t>(key)); }
+    static int16_t num(const void* p) { return static_cast<int16_t>(reinterpret_cast<intptr_t>(p)); }
+};
+
+#endif

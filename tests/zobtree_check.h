@@ -1,0 +1,116 @@
+// Test helpers for the B-tree: reaching a tree's root, checking every
+// structural rule of the nodes, and printing a tree's shape.
+#ifndef ZOBTREE_CHECK_H
+#define ZOBTREE_CHECK_H
+
+#include "zobnode.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The root of any tree class, read through its protected member.
+template <class Tree> const ZoBnode* rootOf(const Tree& t) {
+    struct Access : Tree {
+        static const ZoBnode* get(const Tree& t) { return t.*(&Access::itsRoot); }
+    };
+    return Access::get(t);
+}
+
+using KeyCompare = std::function<int(void*, void*)>;
+
+namespace zobtree_check {
+
+struct Walk {
+    Walk(const KeyCompare& c, std::vector<void*>& k) : cmp(c), keys(k) {}
+
+    const KeyCompare& cmp;
+    std::vector<void*>& keys;
+    int leafDepth = -1;
+    std::string fault;
+
+    bool fail(const std::string& why) {
+        if (fault.empty())
+            fault = why;
+        return false;
+    }
+
+    // Checks the subtree of n and adds its entries to *entries.
+    bool node(const ZoBnode* n, const ZoBnode* dad, int depth, int32_t* entries) {
+        if (n->dad != dad)
+            return fail("a dad does not name the parent");
+        if (!n->eye[1])
+            return fail("a node without entry in eye[1]");
+        bool full = n->eye[0];
+        if (!full && n->leg[0])
+            return fail("a one-entry node with leg[0]");
+        bool leaf = !n->leg[0] && !n->leg[1] && !n->leg[2];
+        if (leaf) {
+            if (leafDepth < 0)
+                leafDepth = depth;
+            else if (leafDepth != depth)
+                return fail("leaves at different depths");
+        } else if (!n->leg[1] || !n->leg[2] || (full && !n->leg[0])) {
+            return fail("an internal node missing a leg");
+        }
+        int32_t sub = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (n->leg[i] && !node(n->leg[i], n, depth + 1, &sub))
+                return false;
+            if (i < 2 && n->eye[i]) {
+                if (!keys.empty() && cmp(keys.back(), n->eye[i].Key) >= 0)
+                    return fail("keys out of order");
+                keys.push_back(n->eye[i].Key);
+                ++sub;
+            }
+        }
+        if (n->count != sub)
+            return fail("a count differs from its subtree");
+        *entries += sub;
+        return true;
+    }
+};
+
+}  // namespace zobtree_check
+
+// "" when the tree under root keeps every rule: keys ascending in order, all
+// leaves at one depth, every count equal to its subtree's entries, every dad
+// naming its parent, one-entry nodes right-aligned. Else the broken rule.
+// The keys in order are left in *keys when given.
+inline std::string checkNodes(const ZoBnode* root, const KeyCompare& cmp, std::vector<void*>* keys = nullptr) {
+    std::vector<void*> local;
+    zobtree_check::Walk w(cmp, keys ? *keys : local);
+    w.keys.clear();
+    int32_t entries = 0;
+    if (root)
+        w.node(root, nullptr, 0, &entries);
+    return w.fault;
+}
+
+template <class Tree> std::string checkTree(const Tree& t, std::vector<void*>* keys = nullptr) {
+    std::string fault = checkNodes(rootOf(t), [&t](void* a, void* b) { return t.compare(a, b); }, keys);
+    if (fault.empty() && t.Count() != (rootOf(t) ? rootOf(t)->count : 0))
+        fault = "Count() differs from the root's count";
+    return fault;
+}
+
+// The shape as nested groups, keys first, then the children:
+// "(4 (2 (1) (3)) (6 (5) (7)))".
+inline std::string shapeOf(const ZoBnode* n, const std::function<std::string(void*)>& text) {
+    if (!n)
+        return "()";
+    std::string s = "(";
+    for (int i = 0; i < 2; ++i) {
+        if (n->eye[i]) {
+            if (s.size() > 1)
+                s += ' ';
+            s += text(n->eye[i].Key);
+        }
+    }
+    for (const ZoBnode* l : n->leg)
+        if (l)
+            s += ' ' + shapeOf(l, text);
+    return s + ")";
+}
+
+#endif
