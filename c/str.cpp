@@ -166,9 +166,7 @@ void String::set(uint16_t index, char newchar) {
         buf[index - 1] = static_cast<unsigned char>(newchar);
 }
 
-char String::get(uint16_t index) const {
-    return index >= 1 && index <= length ? char(buf[index - 1]) : 0;
-}
+char String::get(uint16_t index) const { return index >= 1 && index <= length ? char(buf[index - 1]) : 0; }
 
 uint16_t String::ToCString(char* buffer, uint16_t buffer_size) const {
     if (!buffer || buffer_size == 0)
@@ -194,7 +192,6 @@ int StringBuf::shrinkTo(uint16_t n) {
     return 1;
 }
 
-
 // ---------------------------------------------------------------------------
 // Text operations: sub-strings, searching, trimming, case, hex coding,
 // splitting, replacing and number conversions. All of them work on bytes;
@@ -202,8 +199,26 @@ int StringBuf::shrinkTo(uint16_t n) {
 
 namespace {
 inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
-inline unsigned char toLower(unsigned char c) { return unsigned(c - 'A') < 26u ? c + 32 : c; }
-inline unsigned char toUpper(unsigned char c) { return unsigned(c - 'a') < 26u ? c - 32 : c; }
+
+// Flips the case of the ASCII letters from first to first + 25 ('A' or 'a')
+// among n bytes of in, writing them to out (which may be in). Eight bytes at
+// a time: a byte is flipped when its high bit is clear and its low seven
+// bits lie in the range, both tested in each byte's top bit without carries.
+void flipCase(const unsigned char* in, unsigned char* out, std::size_t n, unsigned char first) {
+    constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
+    const uint64_t fromFirst = Ones * uint64_t(0x80 - first), pastLast = Ones * uint64_t(0x7F - (first + 25));
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, in + i, 8);
+        uint64_t low = x & ~High;
+        uint64_t inRange = ((low + fromFirst) ^ (low + pastLast)) & ~x & High;
+        x ^= inRange >> 2;
+        std::memcpy(out + i, &x, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = unsigned(in[i] - first) < 26u ? in[i] ^ 0x20 : in[i];
+}
 
 inline const unsigned char* bytesOf(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
 inline uint16_t zlen(const char* s) { return s ? cutLength(std::strlen(s)) : 0; }
@@ -392,9 +407,7 @@ uint16_t String::containsLast(const char* s, uint16_t sLen, uint16_t From) const
     return k == NotFound ? 0 : uint16_t(From + k);
 }
 
-uint16_t String::containsLast(const char* s, uint16_t From) const {
-    return containsLast(s, zlen(s), From);
-}
+uint16_t String::containsLast(const char* s, uint16_t From) const { return containsLast(s, zlen(s), From); }
 
 int String::beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const {
     if (sLen > length)
@@ -452,27 +465,19 @@ String String::trim() const {
     return String(CString() + from, uint16_t(to - from));
 }
 
-void String::lowerself() {
-    for (uint16_t i = 0; i < length; ++i)
-        buf[i] = toLower(buf[i]);
-}
+void String::lowerself() { flipCase(buf, buf, length, 'A'); }
 
-void String::upperself() {
-    for (uint16_t i = 0; i < length; ++i)
-        buf[i] = toUpper(buf[i]);
-}
+void String::upperself() { flipCase(buf, buf, length, 'a'); }
 
 String String::lower() const {
     String result(Uninit{}, length);
-    for (uint16_t i = 0; i < length; ++i)
-        result.buf[i] = toLower(buf[i]);
+    flipCase(buf, result.buf, length, 'A');
     return result;
 }
 
 String String::upper() const {
     String result(Uninit{}, length);
-    for (uint16_t i = 0; i < length; ++i)
-        result.buf[i] = toUpper(buf[i]);
+    flipCase(buf, result.buf, length, 'a');
     return result;
 }
 
@@ -546,8 +551,7 @@ String String::rip(const char* Delim) { return rip(bytesOf(Delim), zlen(Delim));
 
 // ---- Replacing ----
 
-String String::replace(const unsigned char* from, uint16_t fromLen, const unsigned char* to,
-                       uint16_t toLen) const {
+String String::replace(const unsigned char* from, uint16_t fromLen, const unsigned char* to, uint16_t toLen) const {
     if (fromLen == 0)
         return *this;
     Finder f(from, fromLen);

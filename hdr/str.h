@@ -48,9 +48,7 @@ public:
     // prefix, then the shorter string first.
     int compare(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
     int compare(const char* s, int caseSensitive) const;
-    int compare(const String& s, int caseSensitive) const {
-        return compare(s.buf, s.length, caseSensitive);
-    }
+    int compare(const String& s, int caseSensitive) const { return compare(s.buf, s.length, caseSensitive); }
 
     bool operator==(const String& s) const { return compare(s, 1) == 0; }
     bool operator!=(const String& s) const { return compare(s, 1) != 0; }
@@ -162,8 +160,7 @@ private:
     // A string of n characters (cut to MaxLength) whose bytes the caller fills;
     // the terminating zero is already written.
     String(Uninit, uint16_t n);
-    String replace(const unsigned char* from, uint16_t fromLen, const unsigned char* to,
-                   uint16_t toLen) const;
+    String replace(const unsigned char* from, uint16_t fromLen, const unsigned char* to, uint16_t toLen) const;
     String rip(const unsigned char* delim, uint16_t delimLen);
     int endsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
     int beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;

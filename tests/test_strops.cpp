@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -79,12 +79,11 @@ TEST(StringContains, Table) {
         const char* pat;
         uint16_t from, first, last;
     } cases[] = {
-        {"abcb", "b", 1, 2, 4},      {"abcb", "b", 3, 4, 4},     {"abcb", "b", 5, 0, 0},
-        {"abcb", "b", 0, 0, 0},      {"abcb", "", 1, 0, 0},      {"", "a", 1, 0, 0},
-        {"aaaa", "aa", 1, 1, 3},     {"aaaa", "aa", 3, 3, 3},    {"aaaa", "aa", 4, 0, 0},
-        {"abc", "abc", 1, 1, 1},     {"abc", "abcd", 1, 0, 0},   {"abc", "bc", 2, 2, 2},
-        {"xabxab", "ab", 1, 2, 5},   {"abcabc", "ca", 1, 3, 3},  {"ab", "b", 2, 2, 2},
-        {"ABab", "ab", 1, 3, 3},     {"a.b.c", ".", 1, 2, 4},    {"xyz", "q", 1, 0, 0},
+        {"abcb", "b", 1, 2, 4},    {"abcb", "b", 3, 4, 4},    {"abcb", "b", 5, 0, 0},   {"abcb", "b", 0, 0, 0},
+        {"abcb", "", 1, 0, 0},     {"", "a", 1, 0, 0},        {"aaaa", "aa", 1, 1, 3},  {"aaaa", "aa", 3, 3, 3},
+        {"aaaa", "aa", 4, 0, 0},   {"abc", "abc", 1, 1, 1},   {"abc", "abcd", 1, 0, 0}, {"abc", "bc", 2, 2, 2},
+        {"xabxab", "ab", 1, 2, 5}, {"abcabc", "ca", 1, 3, 3}, {"ab", "b", 2, 2, 2},     {"ABab", "ab", 1, 3, 3},
+        {"a.b.c", ".", 1, 2, 4},   {"xyz", "q", 1, 0, 0},
     };
     for (const Case& c : cases) {
         String s(c.text);
@@ -112,6 +111,8 @@ TEST(StringContains, Table) {
 TEST(StringContains, AgreesWithBruteForceOnRepetitiveTexts) {
     const std::string texts[] = {
         std::string(3000, 'a') + "b" + std::string(3000, 'a'),
+        std::string(5000, 'a') + "b" + std::string(300, 'a'),
+        std::string(300, 'a') + "b" + std::string(5000, 'a'),
         std::string(5000, 'a'),
         [] {
             std::string t;
@@ -120,8 +121,15 @@ TEST(StringContains, AgreesWithBruteForceOnRepetitiveTexts) {
             return t;
         }(),
     };
-    const std::string pats[] = {std::string(300, 'a') + "b", "b" + std::string(300, 'a'),
-                                std::string(299, 'a'), "abaababaab", "abaabaab", "ab", "ba"};
+    const std::string pats[] = {std::string(300, 'a') + "b",
+                                "b" + std::string(300, 'a'),
+                                std::string(299, 'a'),
+                                "abaababaab",
+                                "abaabaab",
+                                "ab",
+                                "ba",
+                                std::string(200, 'a') + "b" + std::string(200, 'a'),
+                                std::string(200, 'a') + "c" + std::string(200, 'a')};
     for (const std::string& t : texts) {
         String s = str(t);
         for (const std::string& p : pats) {
@@ -147,10 +155,18 @@ TEST(StringAffixes, Table) {
         const char* other;
         int cs, begins, ends;
     } cases[] = {
-        {"Hello", "He", 1, 1, 0},   {"Hello", "lo", 1, 0, 1},   {"Hello", "", 1, 1, 1},
-        {"", "", 1, 1, 1},          {"", "a", 1, 0, 0},         {"Hello", "Hello!", 1, 0, 0},
-        {"Hello", "hE", 1, 0, 0},   {"Hello", "hE", 0, 1, 0},   {"Hello", "LO", 0, 0, 1},
-        {"Hello", "Hello", 1, 1, 1}, {"\xC9t\xE9", "\xE9", 0, 0, 1}, {"\xC9t", "\xE9", 0, 0, 0},
+        {"Hello", "He", 1, 1, 0},
+        {"Hello", "lo", 1, 0, 1},
+        {"Hello", "", 1, 1, 1},
+        {"", "", 1, 1, 1},
+        {"", "a", 1, 0, 0},
+        {"Hello", "Hello!", 1, 0, 0},
+        {"Hello", "hE", 1, 0, 0},
+        {"Hello", "hE", 0, 1, 0},
+        {"Hello", "LO", 0, 0, 1},
+        {"Hello", "Hello", 1, 1, 1},
+        {"\xC9t\xE9", "\xE9", 0, 0, 1},
+        {"\xC9t", "\xE9", 0, 0, 0},
     };
     for (const Case& c : cases) {
         String s(c.s);
@@ -172,10 +188,9 @@ TEST(StringTrim, Table) {
         {"  abc  ", "abc  ", "  abc", "abc"},
         {"\t\n\v\f\r x \t\n\v\f\r", "x \t\n\v\f\r", "\t\n\v\f\r x", "x"},
         {" \t\r\n ", "", "", ""},
-        {"\xA0x\xFF", "\xA0x\xFF", "\xA0x\xFF", "\xA0x\xFF"},  // 160 and 255 are not white space
+        {"\xA0x\xFF", "\xA0x\xFF", "\xA0x\xFF", "\xA0x\xFF"},      // 160 and 255 are not white space
         {"\x08 a\x0E", "\x08 a\x0E", "\x08 a\x0E", "\x08 a\x0E"},  // nor are 8 and 14
-        {std::string(" a\0b ", 5), std::string("a\0b ", 4), std::string(" a\0b", 4),
-         std::string("a\0b", 3)},
+        {std::string(" a\0b ", 5), std::string("a\0b ", 4), std::string(" a\0b", 4), std::string("a\0b", 3)},
     };
     for (const Case& c : cases) {
         String s = str(c.in);
@@ -198,10 +213,14 @@ TEST(StringCase, AsciiOnlyWhateverTheLocale) {
     for (char& c : up)
         if (c >= 'a' && c <= 'z')
             c -= 32;
+    for (std::size_t shift = 0; shift < 9; ++shift) {  // every byte at every place in a word
+        std::string pad(shift, '~');
+        String t = str(pad + all);
+        EXPECT_EQ(bytes(t.lower()), pad + lo) << shift;
+        EXPECT_EQ(bytes(t.upper()), pad + up) << shift;
+        EXPECT_EQ(bytes(str(all.substr(shift)).lower()), lo.substr(shift)) << shift;
+    }
     String s = str(all);
-    EXPECT_EQ(bytes(s.lower()), lo);
-    EXPECT_EQ(bytes(s.upper()), up);
-    EXPECT_EQ(bytes(s), all);
     s.lowerself();
     EXPECT_EQ(bytes(s), lo);
     s.upperself();
@@ -236,12 +255,8 @@ TEST(StringHex, Table) {
         const char* hex;
         std::string text;
     } backs[] = {
-        {"0aff", "\x0A\xFF"},
-        {"ABC", "\xAB\xC0"},
-        {"zz", std::string(1, '\0')},
-        {"g1", "\x01"},
-        {"F", "\xF0"},
-        {"fA9", "\xFA\x90"},
+        {"0aff", "\x0A\xFF"}, {"ABC", "\xAB\xC0"}, {"zz", std::string(1, '\0')},
+        {"g1", "\x01"},       {"F", "\xF0"},       {"fA9", "\xFA\x90"},
     };
     for (const Back& b : backs)
         EXPECT_EQ(bytes(String(b.hex).hextostr()), b.text) << b.hex;
@@ -300,18 +315,12 @@ TEST(StringReplace, Table) {
     struct Case {
         const char *text, *from, *to, *want;
     } cases[] = {
-        {"aaaa", "aa", "a", "aa"},
-        {"x", "x", "xx", "xx"},
-        {"xxx", "x", "xx", "xxxxxx"},
-        {"abc", "", "z", "abc"},
-        {"abc", "d", "z", "abc"},
-        {"", "a", "b", ""},
-        {"a.b.c", ".", "", "abc"},
-        {"a.b.c", ".", "::", "a::b::c"},
-        {"aaa", "aa", "b", "ba"},
-        {"abab", "ab", "ba", "baba"},
-        {"abcabc", "abc", "abc", "abcabc"},
-        {"one two", "two", "three", "one three"},
+        {"aaaa", "aa", "a", "aa"},          {"x", "x", "xx", "xx"},
+        {"xxx", "x", "xx", "xxxxxx"},       {"abc", "", "z", "abc"},
+        {"abc", "d", "z", "abc"},           {"", "a", "b", ""},
+        {"a.b.c", ".", "", "abc"},          {"a.b.c", ".", "::", "a::b::c"},
+        {"aaa", "aa", "b", "ba"},           {"abab", "ab", "ba", "baba"},
+        {"abcabc", "abc", "abc", "abcabc"}, {"one two", "two", "three", "one three"},
     };
     for (const Case& c : cases) {
         String s(c.text);
@@ -355,7 +364,9 @@ TEST(StringNumbers, AtolAtoiIsInteger) {
         {"-2147483648", INT32_MIN, 0, 0},
         {"-99999999999999999999", INT32_MIN, 0, 0},
         {"99999999999999999999", INT32_MAX, -1, 1},
-        {"\xA0" "5", 0, 0, 0},
+        {"\xA0"
+         "5",
+         0, 0, 0},
     };
     for (const Case& c : cases) {
         String s(c.text);
@@ -363,8 +374,16 @@ TEST(StringNumbers, AtolAtoiIsInteger) {
         EXPECT_EQ(s.atoi(), c.i) << c.text;
         EXPECT_EQ(s.isInteger(), c.isInt) << c.text;
     }
-    EXPECT_EQ(String("12\0" "3", 4).atol(), 12);
-    EXPECT_EQ(String("12\0" "3", 4).isInteger(), 0);
+    EXPECT_EQ(String("12\0"
+                     "3",
+                     4)
+                  .atol(),
+              12);
+    EXPECT_EQ(String("12\0"
+                     "3",
+                     4)
+                  .isInteger(),
+              0);
 }
 
 namespace {
@@ -392,8 +411,16 @@ TEST(StringNumbers, AtofReadsAPoint) {
         const char* text;
         double want;
     } cases[] = {
-        {"1.5", 1.5}, {"  -2.25e2xyz", -225.0}, {"", 0.0}, {"abc", 0.0}, {".5", 0.5}, {"1,5", 1.0},
-        {"+7", 7.0},  {"3\0" "4", 3.0},
+        {"1.5", 1.5},
+        {"  -2.25e2xyz", -225.0},
+        {"", 0.0},
+        {"abc", 0.0},
+        {".5", 0.5},
+        {"1,5", 1.0},
+        {"+7", 7.0},
+        {"3\0"
+         "4",
+         3.0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(String(c.text).atof(), c.want) << c.text;

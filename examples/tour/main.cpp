@@ -9,6 +9,7 @@
 int main() {
     try {
         tourStrings();
+        tourStrops();
         tourTime();
     } catch (const ZoErr& e) {
         std::printf("unexpected error: %s\n", e.msg().CString());

@@ -3,6 +3,7 @@
 #define TOUR_H
 
 void tourStrings();
+void tourStrops();
 void tourTime();
 
 #endif
