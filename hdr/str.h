@@ -2,6 +2,8 @@
 // followed by a zero byte, at most 64490 long; positions count from 1. Each
 // String owns its buffer alone (copies copy the characters); buffers come from
 // the pooled storage in c/chunkset.h, and the empty string uses none.
+// Past the core come the text operations (searching, trimming, splitting,
+// replacing, hex coding) and the number conversions, with DoubleToString.
 #ifndef STR_H
 #define STR_H
 
