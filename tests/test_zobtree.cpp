@@ -8,7 +8,6 @@
 #include "zobnode.h"
 #include "zobtree_check.h"
 #include "zoerr.h"
-#include "zomemint.h"
 
 #include <gtest/gtest.h>
 
@@ -287,28 +286,6 @@ TEST(ZoBTreeClear, BaseDestructorReleasesNodesWithoutHooks) {
 }
 
 // ---- out of memory ----------------------------------------------------------
-
-// Takes every free node slot of the small-object heap but `leave`, so that
-// the next allocation beyond those needs a new chunk from the host.
-struct NodeSlotHog {
-    std::vector<ZoBnode*> held;
-    explicit NodeSlotHog(unsigned leave) {
-        unsigned cls = ZoMemHeap::classOf(sizeof(ZoBnode));
-        unsigned chunks = ZoMemHeap::liveChunks(cls);
-        while (ZoMemHeap::liveChunks(cls) == chunks)
-            held.push_back(new ZoBnode());
-        for (unsigned i = 1; i < ZoMemHeap::capacity(cls); ++i)
-            held.push_back(new ZoBnode());
-        for (; leave > 0; --leave) {
-            delete held.back();
-            held.pop_back();
-        }
-    }
-    ~NodeSlotHog() {
-        for (ZoBnode* n : held)
-            delete n;
-    }
-};
 
 struct HookedTree : IntTree {
     mutable int oomCalls = 0;

@@ -1,9 +1,11 @@
 // Test helpers for the B-tree: reaching a tree's root, checking every
-// structural rule of the nodes, and printing a tree's shape.
+// structural rule of the nodes, printing a tree's shape, and using up the
+// node slots of the small-object heap for out-of-memory tests.
 #ifndef ZOBTREE_CHECK_H
 #define ZOBTREE_CHECK_H
 
 #include "zobnode.h"
+#include "zomemint.h"
 
 #include <functional>
 #include <string>
@@ -112,5 +114,27 @@ inline std::string shapeOf(const ZoBnode* n, const std::function<std::string(voi
             s += ' ' + shapeOf(l, text);
     return s + ")";
 }
+
+// Takes every free node slot of the small-object heap but `leave`, so that
+// the next allocation beyond those needs a new chunk from the host.
+struct NodeSlotHog {
+    std::vector<ZoBnode*> held;
+    explicit NodeSlotHog(unsigned leave) {
+        unsigned cls = ZoMemHeap::classOf(sizeof(ZoBnode));
+        unsigned chunks = ZoMemHeap::liveChunks(cls);
+        while (ZoMemHeap::liveChunks(cls) == chunks)
+            held.push_back(new ZoBnode());
+        for (unsigned i = 1; i < ZoMemHeap::capacity(cls); ++i)
+            held.push_back(new ZoBnode());
+        for (; leave > 0; --leave) {
+            delete held.back();
+            held.pop_back();
+        }
+    }
+    ~NodeSlotHog() {
+        for (ZoBnode* n : held)
+            delete n;
+    }
+};
 
 #endif

@@ -9,6 +9,7 @@
 int main() {
     try {
         tourStrings();
+        tourDict();
         tourStrops();
         tourTime();
     } catch (const ZoErr& e) {

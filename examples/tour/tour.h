@@ -3,6 +3,7 @@
 #define TOUR_H
 
 void tourStrings();
+void tourDict();
 void tourStrops();
 void tourTime();
 

@@ -1,0 +1,243 @@
+// Dictionaries: counted B-trees (zobtree.h) keyed by String, with a key mode
+// that decides whether keys match regardless of letter case and of white space
+// around them. A key is brought to its adjusted form (trimmed, then
+// lower-cased, as the mode says) when it enters or is looked up; the tree
+// stores and compares adjusted keys byte by byte, so listing a dictionary
+// gives the adjusted keys in byte order.
+//
+// ZoDictBase holds the mode and the key helpers; ZoDict<T> joins it to a
+// ZoBTree<String,T>; ZoDictS holds String values and ZoDictI<int> 16-bit
+// integers kept in the value pointer.
+#ifndef ZODICT_H
+#define ZODICT_H
+
+#include "str.h"
+#include "zobtree.h"
+
+#include <cstdint>
+
+enum ZoDictionaryMode {
+    CaseInsensitive = 0,         // lower-cased
+    CaseSensitive = 1,           // unchanged
+    CaseInsensitiveTrimmed = 2,  // trimmed, then lower-cased
+    CaseSensitiveTrimmed = 3     // trimmed
+};
+
+class ZO_API ZoDictBase {
+public:
+    explicit ZoDictBase(ZoDictionaryMode m);
+
+    // The key trimmed (itsTrim) and then lower-cased (itsShift).
+    virtual String AdjustKey(const String& Key) const;
+    // A new heap String holding the adjusted key, made by copyKey.
+    virtual String* newKey(const String& Key) const;
+    virtual String* copyKey(const String* Key) const = 0;
+    // Destroys and frees a dictionary made with new: the way to delete one
+    // through a ZoDictBase pointer.
+    virtual void del() = 0;
+
+    // Copies *Key into *keyCopy (the empty string when Key is null) and
+    // deletes Key: hands a removed key or value out as a plain String.
+    static void deleteKey(String* Key, String* keyCopy);
+    // The stored keys of d in positional order, glue between each two.
+    static String GlueKeys(const ZoBTreeBase& d, const String& glue);
+
+    // Whether AdjustKey(Key) would give Key itself. Lookups then use the
+    // caller's key as it is and skip the copy; an override of AdjustKey must
+    // leave such keys unchanged too.
+    bool inKeyForm(const String& Key) const;
+
+protected:
+    int16_t itsShift;  // keys are lower-cased
+    int16_t itsTrim;   // keys are trimmed
+};
+
+template <class T> class ZoDict : public ZoDictBase, public ZoBTree<String, T> {
+    using Tree = ZoBTree<String, T>;
+
+public:
+    // Keys made by newKey are always the dictionary's own: the one-flag form
+    // sets valOwned and owns the keys; the two-flag form sets keyOwned and
+    // valOwned in that order.
+    ZoDict(ZoDictionaryMode m, int aValOwned) : ZoDictBase(m), Tree(1, aValOwned) {}
+    ZoDict(ZoDictionaryMode m, int aKeyOwned, int aValOwned) : ZoDictBase(m), Tree(aKeyOwned, aValOwned) {}
+    ~ZoDict() override { this->Clear(); }
+
+    void del() override { delete this; }
+
+    T* Get(const String& key) {
+        return onKey(key, [this](const String& k) { return Tree::Get(k); });
+    }
+    const T* Get(const String& key) const {
+        return onKey(key, [this](const String& k) { return Tree::Get(k); });
+    }
+    const T& Get(const String& key, const T& dflt) const {
+        const T* v = Get(key);
+        return v ? *v : dflt;
+    }
+    // Null when the key is absent.
+    T* operator[](const String& key) { return Get(key); }
+    const T* operator[](const String& key) const { return Get(key); }
+    using Tree::operator[];
+
+    // Stores val itself; the tree deletes it later when valOwned is set. When
+    // Put throws, val is still the caller's.
+    int Put(const String& key, const T* val) {
+        String* k = newKey(key);
+        try {
+            return ZoBTreeBase::Put(k, const_cast<T*>(val));
+        } catch (...) {
+            if (!this->holdsKey(k))
+                delete k;
+            throw;
+        }
+    }
+    // Stores a new copy of val.
+    int Put(const String& key, const T& val) {
+        T* v = new T(val);
+        String* k;
+        try {
+            k = newKey(key);
+        } catch (...) {
+            delete v;
+            throw;
+        }
+        return this->putOwned(k, v);
+    }
+
+    int Remove(const String& key) {
+        return onKey(key, [this](const String& k) { return Tree::Remove(k); });
+    }
+    // The caller owns the value.
+    T* Extract(const String& key) {
+        return onKey(key, [this](const String& k) { return Tree::Extract(k); });
+    }
+    // Removes the smallest key, copied into *key; the caller owns *val.
+    int Pop(String* key, T*& val) {
+        String* k;
+        int r = Tree::Pop(k, val);
+        handOut(k, key);
+        return r;
+    }
+
+    String GlueKeys(const String& glue) const { return ZoDictBase::GlueKeys(*this, glue); }
+
+    String* copyKey(const String* Key) const override {
+        String* k = new String(*Key);
+        if (!k)
+            this->outOfMemory();
+        return k;
+    }
+    int compare(void* Key1, void* Key2) const override {
+        return static_cast<const String*>(Key1)->compare(*static_cast<const String*>(Key2), 1);
+    }
+    // Copies from another dictionary are put in this one's key form.
+    void* _copyKey(void* key) const override { return newKey(*static_cast<const String*>(key)); }
+
+protected:
+    // Runs op on the adjusted form of key, copying it only when needed.
+    template <class Op> auto onKey(const String& key, Op op) const -> decltype(op(key)) {
+        if (inKeyForm(key))
+            return op(key);
+        const String k = AdjustKey(key);
+        return op(k);
+    }
+    // A removed key object handed out as a String; deleted only when owned.
+    void handOut(String* k, String* out) const {
+        if (k && !this->keyOwned) {
+            if (out)
+                *out = *k;
+        } else if (out) {
+            deleteKey(k, out);
+        } else {
+            delete k;
+        }
+    }
+};
+
+// A dictionary of String values that owns its keys and values.
+class ZO_API ZoDictS : public ZoDict<String> {
+public:
+    explicit ZoDictS(ZoDictionaryMode m);
+
+    // The value under the key, or String::EmptyString.
+    const String& operator[](const String& Key) const;
+    // Stores a copy of Val: 1 for a new key, 0 for a replacement.
+    int Put(const String& Key, const String& Val);
+    // Appends Sep and Val to the value present (result 0), or puts Val.
+    int Append(const String& Key, const String& Val, const String& Sep);
+    // Removes the smallest key into *Key and its value into *Val: 1, or 0
+    // with both empty when there is nothing.
+    int Pop(String* Key, String* Val);
+    void MergeWith(const ZoDictS& x);
+
+    String* copyVal(const String* val) const override;
+
+    using ZoDict<String>::Get;
+    using ZoDict<String>::Put;
+};
+
+// A dictionary of 16-bit integers held in the value pointer itself; it owns
+// its keys only.
+template <class T> class ZoDictI;
+
+template <> class ZoDictI<int> : public ZoDict<int> {
+    using Tree = ZoBTree<String, int>;
+
+public:
+    explicit ZoDictI(ZoDictionaryMode m) : ZoDict<int>(m, 1, 0) {}
+    ~ZoDictI() override { Clear(); }
+
+    int Put(const String& key, int16_t val) {
+        String* k = newKey(key);
+        try {
+            return ZoBTreeBase::Put(k, ptr(val));
+        } catch (...) {
+            if (!holdsKey(k))
+                delete k;
+            throw;
+        }
+    }
+    // 0 (or dflt) when the key is absent.
+    int16_t Get(const String& key) const { return Get(key, 0); }
+    int16_t Get(const String& key, int16_t dflt) const {
+        return onKey(key, [this, dflt](const String& k) {
+            const ZoBTreeEntry* e = find(const_cast<String*>(&k));
+            return e ? num(e->Val) : dflt;
+        });
+    }
+    int16_t operator[](const String& key) const { return Get(key); }
+    // The value, 0 when there is no such entry.
+    int16_t Extract(const String& key) { return num(ZoDict<int>::Extract(key)); }
+    int16_t ExtractAt(int32_t I) { return num(Tree::ExtractAt(I)); }
+    int16_t At(int32_t I) const { return num(Tree::At(I)); }
+    int Pop(String* key, int16_t* val) {
+        String* k;
+        int* v;
+        int r = Tree::Pop(k, v);
+        handOut(k, key);
+        if (val)
+            *val = num(v);
+        return r;
+    }
+    void KeyValAt(int32_t I, const String*& key, int16_t* val) const {
+        const int* v;
+        Tree::KeyValAt(I, key, v);
+        if (val)
+            *val = num(v);
+    }
+    void MergeWith(const ZoDictI<int>& x) { ZoBTreeBase::MergeWith(x); }
+
+    void* _copyVal(void* aVal) const override { return aVal; }
+    // Values are numbers: only keys are ever deleted.
+    void delItem(void* key, void* /*val*/) const override {
+        if (keyOwned && key)
+            delete static_cast<String*>(key);
+    }
+
+private:
+    static void* ptr(int16_t v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+    static int16_t num(const void* p) { return static_cast<int16_t>(reinterpret_cast<intptr_t>(p)); }
+};
+
+#endif
