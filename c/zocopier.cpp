@@ -5,7 +5,7 @@
 // reads a handle that the release has just destroyed.
 #include "zocopier.h"
 
-ZoCopyCounterBase::~ZoCopyCounterBase() = default;
+ZoCopyCounterBase::~ZoCopyCounterBase() noexcept(false) {}
 
 void ZoCopyCounter::_ZoCopyCounterCopy() { ++cnt; }
 
@@ -67,6 +67,4 @@ void ZoCopierBase::operator=(ZoCopyCounterBase* c) {
         old->_ZoCopyCounterDel();
 }
 
-bool ZoCopierBase::hasCopies() const {
-    return cop && cop->_ZoCopyCounterHasCopies();
-}
+bool ZoCopierBase::hasCopies() const { return cop && cop->_ZoCopyCounterHasCopies(); }

@@ -5,7 +5,7 @@
 
 #include <new>
 
-ZoFIFO1Member::~ZoFIFO1Member() = default;
+ZoFIFO1Member::~ZoFIFO1Member() noexcept(false) {}
 
 ZoFIFO1Base::ZoFIFO1Base(bool own) : itsFirst(nullptr), itsLast(nullptr), itsCount(0), itsOwn(own) {}
 
@@ -93,13 +93,9 @@ void* ZoFIFOBase::pop() {
     return item;
 }
 
-void* ZoFIFOBase::head() const {
-    return itsFirst ? static_cast<ZoFIFOMember*>(itsFirst)->data : nullptr;
-}
+void* ZoFIFOBase::head() const { return itsFirst ? static_cast<ZoFIFOMember*>(itsFirst)->data : nullptr; }
 
-void* ZoFIFOBase::tail() const {
-    return itsLast ? static_cast<ZoFIFOMember*>(itsLast)->data : nullptr;
-}
+void* ZoFIFOBase::tail() const { return itsLast ? static_cast<ZoFIFOMember*>(itsLast)->data : nullptr; }
 
 void ZoFIFOBase::clear() {
     while (itsFirst) {
@@ -109,7 +105,7 @@ void ZoFIFOBase::clear() {
     }
 }
 
-ZoFIFO2Member::~ZoFIFO2Member() { unlink(); }
+ZoFIFO2Member::~ZoFIFO2Member() noexcept(false) { unlink(); }
 
 void ZoFIFO2Member::unlink() {
     prev->next = next;

@@ -12,9 +12,7 @@
 
 namespace {
 // Number of blocks that hold count slots.
-inline uint32_t blocksFor(uint32_t count, uint32_t blkSize) {
-    return count / blkSize + (count % blkSize != 0);
-}
+inline uint32_t blocksFor(uint32_t count, uint32_t blkSize) { return count / blkSize + (count % blkSize != 0); }
 }  // namespace
 
 ZoStackBase::ZoStackBase(unsigned long approxLen, unsigned int sizeofT)
@@ -57,9 +55,7 @@ void* ZoStackBase::operator[](unsigned long n) const {
     return p;
 }
 
-void ZoStackBase::badIndex(unsigned long n) {
-    ZoThrow(String("ZoStack: Invalid index ") + String(n));
-}
+void ZoStackBase::badIndex(unsigned long n) { ZoThrow(String("ZoStack: Invalid index ") + String(n)); }
 
 void* ZoStackBase::doPush() {
     if (dpth >= size)
@@ -67,9 +63,7 @@ void* ZoStackBase::doPush() {
     return slot(dpth++);
 }
 
-void* ZoStackBase::pop() {
-    return dpth ? slot(--dpth) : nullptr;
-}
+void* ZoStackBase::pop() { return dpth ? slot(--dpth) : nullptr; }
 
 const void* ZoStackBase::grow(const void* keep) {
     uint64_t want;
@@ -142,9 +136,9 @@ void ZoStackBase::resize(unsigned long request) {
     try {
         for (; i < newBlkNo; ++i) {
             const uint32_t before = i * blkSize;
-            const uint32_t oldCount = i >= oldBlkNo || !blk[i] ? 0
-                                      : i == oldBlkNo - 1      ? oldSize - before
-                                                               : blkSize;
+            uint32_t oldCount = 0;
+            if (i < oldBlkNo && blk[i])
+                oldCount = i == oldBlkNo - 1 ? oldSize - before : blkSize;
             const uint32_t newCount = i == newBlkNo - 1 ? newSize - before : blkSize;
             if (oldCount == newCount)
                 continue;
@@ -198,9 +192,7 @@ void ZoStackBase::purge(unsigned long approxLen) {
     setLen0(approxLen);
 }
 
-void ZoStackBase::purge() {
-    destroy();
-}
+void ZoStackBase::purge() { destroy(); }
 
 void ZoStackBase::append(const ZoStackBase& x) {
     if (x.size0 != size0)

@@ -22,7 +22,8 @@ public:
     // copies no count: handles count objects, not values.
     ZoCopyCounterBase(const ZoCopyCounterBase&) : cnt(0) {}
     ZoCopyCounterBase& operator=(const ZoCopyCounterBase&) { return *this; }
-    virtual ~ZoCopyCounterBase();
+    // May throw, like the destructors of the Strings a counted object holds.
+    virtual ~ZoCopyCounterBase() noexcept(false);
 
     // One more handle refers to the object.
     virtual void _ZoCopyCounterCopy() = 0;

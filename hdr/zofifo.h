@@ -25,7 +25,8 @@ public:
     // A copy is in no list; assignment keeps the target's link.
     ZoFIFO1Member(const ZoFIFO1Member&) : next(nullptr) {}
     ZoFIFO1Member& operator=(const ZoFIFO1Member&) { return *this; }
-    virtual ~ZoFIFO1Member();
+    // May throw, like the destructors of the Strings an element holds.
+    virtual ~ZoFIFO1Member() noexcept(false);
 
     ZoFIFO1Member* next;  // following element, null at the tail
 };
@@ -117,8 +118,9 @@ public:
     // A copy is in no list; assignment keeps the target's place.
     ZoFIFO2Member(const ZoFIFO2Member&) : next(this), prev(this), countPtr(nullptr) {}
     ZoFIFO2Member& operator=(const ZoFIFO2Member&) { return *this; }
-    // Leaves its list, which then counts one element less.
-    virtual ~ZoFIFO2Member();
+    // Leaves its list, which then counts one element less. May throw, like
+    // the destructors of the Strings an element holds.
+    virtual ~ZoFIFO2Member() noexcept(false);
 
     // Takes this member out of its list; nothing for a member in no list.
     void unlink();

@@ -110,13 +110,13 @@ protected:
     const void* grow(const void* keep);
     [[noreturn]] static void badIndex(unsigned long n);
 
-    void** blk;        // block table, one entry per block; null without storage
-    uint32_t dpth;     // elements in use
-    uint32_t size;     // slots for which blocks are allocated
-    uint32_t size0;    // bytes in one element
-    uint16_t len0;     // capacity of the first allocation
-    uint16_t blkSize;  // elements in a full block
-    uint64_t itsRecip; // reciprocal(blkSize)
+    void** blk;         // block table, one entry per block; null without storage
+    uint32_t dpth;      // elements in use
+    uint32_t size;      // slots for which blocks are allocated
+    uint32_t size0;     // bytes in one element
+    uint16_t len0;      // capacity of the first allocation
+    uint16_t blkSize;   // elements in a full block
+    uint64_t itsRecip;  // reciprocal(blkSize)
 };
 
 template <class T> class ZoStack : public ZoStackBase {

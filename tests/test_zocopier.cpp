@@ -3,6 +3,8 @@
 // the MT counter under many threads.
 #include "zocopier.h"
 
+#include "str.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +20,8 @@ template <class Counter> struct Thing : Counter {
     ~Thing() override { ++destroyed; }
     uint32_t handles() const { return this->cnt; }
     int v;
-    ZoCopier<Thing> next;  // lets objects form chains
+    String label{"thing"};  // counted objects hold Strings, as INI lines do
+    ZoCopier<Thing> next;   // lets objects form chains
 };
 
 template <class Counter> class CopierTest : public ::testing::Test {

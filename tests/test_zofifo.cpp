@@ -3,6 +3,7 @@
 // their list on their own.
 #include "zofifo.h"
 
+#include "str.h"
 #include "zoerr.h"
 
 #include <gtest/gtest.h>
@@ -34,12 +35,14 @@ struct Node1 : ZoFIFO1Member {
     explicit Node1(int x) : v(x) {}
     ~Node1() override { ++deleted; }
     int v;
+    String label;
 };
 
 struct Node2 : ZoFIFO2Member {
-    explicit Node2(int x) : v(x) {}
+    explicit Node2(int x) : v(x), label(String(x)) {}
     ~Node2() override { ++deleted; }
     int v;
+    String label;  // members of a String-holding type must still derive cleanly
 };
 
 std::vector<int> drain(ZoFIFO1Base& l) {

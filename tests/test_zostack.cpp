@@ -3,6 +3,7 @@
 // copyFrom, and a stack that stays usable when a block cannot be made.
 #include "zostack.h"
 
+#include "str.h"
 #include "zoerr.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +67,7 @@ template <class T> struct Probe : ZoStack<T> {
     // Any slot below the capacity, also above the depth.
     T& raw(uint32_t n) const { return *static_cast<T*>(this->slot(n)); }
     void* untyped(uint32_t n) const { return ZoStackBase::get(n); }
-    static uint32_t divide(uint32_t n, uint32_t d) {
-        return ZoStackBase::quotient(n, ZoStackBase::reciprocal(d));
-    }
+    static uint32_t divide(uint32_t n, uint32_t d) { return ZoStackBase::quotient(n, ZoStackBase::reciprocal(d)); }
 };
 
 std::vector<int> values(const ZoStack<Counted>& s) {
@@ -89,9 +88,7 @@ struct Hooks {
     Hooks() = default;
     Hooks(int c, int a, int d) : ctors(c), assigns(a), dtors(d) {}
     Hooks operator-(const Hooks& o) const { return {ctors - o.ctors, assigns - o.assigns, dtors - o.dtors}; }
-    bool operator==(const Hooks& o) const {
-        return ctors == o.ctors && assigns == o.assigns && dtors == o.dtors;
-    }
+    bool operator==(const Hooks& o) const { return ctors == o.ctors && assigns == o.assigns && dtors == o.dtors; }
 };
 void PrintTo(const Hooks& h, std::ostream* os) {
     *os << "{ctors " << h.ctors << ", assigns " << h.assigns << ", dtors " << h.dtors << "}";
@@ -106,8 +103,12 @@ protected:
 }  // namespace
 
 TEST_F(ZoStackTest, BlockSizeAndFirstLengthFollowTheElementSize) {
-    struct Three { char c[3]; };
-    struct Huge { char c[70000]; };
+    struct Three {
+        char c[3];
+    };
+    struct Huge {
+        char c[70000];
+    };
     EXPECT_EQ(Probe<int32_t>(64).perBlock(), 16250);
     EXPECT_EQ(Probe<Three>(0).perBlock(), 21666);
     EXPECT_EQ(Probe<Wide>(0).perBlock(), 4);
@@ -133,8 +134,8 @@ TEST_F(ZoStackTest, GrowsByDoublingToOneBlockThenByWholeBlocks) {
         if (i == 16249)
             inFullBlock = s.get(100);
     }
-    const std::vector<uint32_t> expected = {64,   128,  256,   512,   1024,  2048,
-                                            4096, 8192, 16250, 32500, 48750, 65000, 81250};
+    const std::vector<uint32_t> expected = {64,   128,   256,   512,   1024,  2048, 4096,
+                                            8192, 16250, 32500, 48750, 65000, 81250};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(inFullBlock, s.get(100)) << "a full block moved when the stack grew";
     for (int32_t i = 0; i < 65001; i += 997)
@@ -411,8 +412,8 @@ TEST_F(ZoStackTest, FailedBlockAllocationLeavesTheStackUsable) {
         const char* what;
         int pushed;  // elements present before the failing growth
     };
-    for (const Step& step : {Step{"first block", 0}, Step{"doubling one block", 4},
-                             Step{"adding a block", 8}, Step{"past several blocks", 13}}) {
+    for (const Step& step : {Step{"first block", 0}, Step{"doubling one block", 4}, Step{"adding a block", 8},
+                             Step{"past several blocks", 13}}) {
         SCOPED_TRACE(step.what);
         {
             Probe<Wide> s(0);
@@ -476,9 +477,7 @@ protected:
         --blocks;
         delete[] static_cast<int*>(p);
     }
-    void copy(void* from, void* to, unsigned int n) override {
-        std::memcpy(to, from, n * sizeof(int));
-    }
+    void copy(void* from, void* to, unsigned int n) override { std::memcpy(to, from, n * sizeof(int)); }
 };
 }  // namespace
 
@@ -513,6 +512,20 @@ TEST_F(ZoStackTest, DestructionReleasesEveryElementThroughTheHooks) {
     for (int i = 0; i < 20; ++i)
         r->doPush();
     delete r;  // its own destructor releases the blocks; the base's finds none
+}
+
+TEST_F(ZoStackTest, HoldsStrings) {
+    ZoStack<String> s(2);
+    for (int i = 0; i < 40; ++i)
+        s.push(String("line ") + String(i));
+    s.remove(1, 37);
+    s.append(s);
+    ASSERT_EQ(s.depth(), 6u);
+    const char* expected[] = {"line 0", "line 38", "line 39", "line 0", "line 38", "line 39"};
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_STREQ(s[i].CString(), expected[i]);
+    s.purge();
+    EXPECT_TRUE(s.IsEmpty());
 }
 
 TEST_F(ZoStackTest, ZeroElementSizeIsRefused) {

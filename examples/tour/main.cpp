@@ -10,6 +10,7 @@ int main() {
     try {
         tourStrings();
         tourDict();
+        tourContainers();
         tourStrops();
         tourTime();
     } catch (const ZoErr& e) {

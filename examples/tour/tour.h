@@ -4,6 +4,7 @@
 
 void tourStrings();
 void tourDict();
+void tourContainers();
 void tourStrops();
 void tourTime();
 
