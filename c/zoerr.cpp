@@ -6,6 +6,7 @@
 // buffer lists, the lock flags) live with their own facility.
 #include "zoerr.h"
 #include "zobtree.h"
+#include "zopath.h"
 #include "zotimeint.h"
 
 ZoErr::ZoErr(const char* aMsg) : message(aMsg) {}
@@ -19,5 +20,6 @@ ZoErr::~ZoErr() = default;
 
 // The ordered static objects, first to last.
 ZoMutex TimeMutex;
+ZoPath ZoOurDir::dir{String()};
 ZoBTreeEntry ZoBTreeEntry::Page0;
 String String::EmptyString;

@@ -1,0 +1,371 @@
+// ZoBinFile over the platform layer's handles (hostfile.h), and ZoFile, its
+// buffered text form: 4096-byte blocks read with CR LF turned into LF (a CR
+// that ends a block waits for the next one), output gathered and written as
+// CR LF lines.
+#include "zoio.h"
+
+#include "hostfile.h"
+#include "zodirlis.h"
+#include "zoerr.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+enum class OpenKind { Read, Write, Create, Append };
+struct ModeEntry {
+    const char* text;
+    OpenKind kind;
+    int hostMode;  // for the modes that open an existing file
+    bool createMissing;
+};
+const ModeEntry Modes[] = {
+    {"r", OpenKind::Read, 0, false},    {"w", OpenKind::Create, 2, false}, {"r+", OpenKind::Write, 2, true},
+    {"w+", OpenKind::Create, 2, false}, {"a", OpenKind::Append, 1, true},  {"a+", OpenKind::Append, 2, true},
+};
+
+constexpr uint16_t CopyBlock = 32000;
+
+}  // namespace
+
+// ---- ZoBinFile ----
+
+ZoBinFile::ZoBinFile() : fh(-1), ownFh(0), errFlag(1), eofFlag(0) {}
+
+ZoBinFile::ZoBinFile(const char* fileName, const char* mode) : fh(-1), ownFh(0), errFlag(1), eofFlag(0) {
+    open(fileName, mode);
+}
+
+ZoBinFile::ZoBinFile(const String& fileName, const char* mode) : ZoBinFile(fileName.C(), mode) {}
+
+ZoBinFile::ZoBinFile(int16_t fileHandle, int16_t ownFileHandle)
+    : fh(fileHandle), ownFh(ownFileHandle), errFlag(fileHandle == -1), eofFlag(0) {}
+
+ZoBinFile::~ZoBinFile() { close(); }
+
+void ZoBinFile::open(const String& fileName, const char* mode) { open(fileName.C(), mode); }
+
+void ZoBinFile::open(const char* fileName, const char* mode) {
+    if (fh != -1)
+        close();
+    if (fileName && *fileName) {
+        const ModeEntry* m = nullptr;
+        for (const ModeEntry& e : Modes)
+            if (mode && std::strcmp(mode, e.text) == 0)
+                m = &e;
+        if (!m) {
+            errFlag = 1;
+            eofFlag = 0;
+            ZoThrow(String("Unsupported mode for open: ") + (mode ? mode : ""));
+        }
+        if (m->kind == OpenKind::Create) {
+            fh = int16_t(hostCreateFile(fileName));
+        } else {
+            fh = int16_t(hostOpenFile(fileName, m->hostMode));
+            // Only a file that is really missing is created: one that exists
+            // but refuses to open must not be emptied.
+            if (fh == -1 && m->createMissing && !ZoFileExists(String(fileName)))
+                fh = int16_t(hostCreateFile(fileName));
+        }
+        if (fh != -1 && m->kind == OpenKind::Append)
+            hostSeekFile(fh, 0, 2);
+        setInheritFlag(0);
+        ownFh = 1;
+    }
+    errFlag = fh == -1;
+    eofFlag = 0;
+}
+
+void ZoBinFile::close() {
+    if (fh != -1 && ownFh)
+        hostCloseFile(fh);
+    fh = -1;
+    errFlag = 1;
+}
+
+uint16_t ZoBinFile::read(void* buf, uint16_t len) {
+    if (fh == -1)
+        return 0;
+    long n = hostReadFile(fh, buf, len);
+    if (n < 0) {
+        errFlag = 1;
+        n = 0;
+    }
+    if (n == 0)
+        eofFlag = 1;
+    return uint16_t(n);
+}
+
+std::size_t ZoBinFile::writeAll(const void* buf, std::size_t n) {
+    if (fh == -1)
+        return 0;
+    const char* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < n) {
+        long w = hostWriteFile(fh, p + done, n - done);
+        if (w <= 0) {
+            errFlag = 1;
+            break;
+        }
+        done += std::size_t(w);
+    }
+    return done;
+}
+
+int ZoBinFile::write(const void* buf, uint16_t len) {
+    if (fh == -1)
+        return 0;
+    return writeAll(buf, len) == len ? 1 : 0;
+}
+
+int ZoBinFile::seek(int32_t offset) {
+    if (fh == -1)
+        return 0;
+    errFlag = hostSeekFile(fh, offset, 0) < 0;
+    eofFlag = 0;
+    return 1;
+}
+
+int32_t ZoBinFile::len() {
+    if (fh == -1)
+        return 0;
+    int64_t here = hostSeekFile(fh, 0, 1);
+    if (here < 0)
+        here = 0;
+    int64_t end = hostSeekFile(fh, 0, 2);
+    hostSeekFile(fh, here, 0);
+    if (end < 0)
+        return 0;
+    return end > INT32_MAX ? INT32_MAX : int32_t(end);
+}
+
+int ZoBinFile::copyFrom(ZoBinFile& src) {
+    if (!ok() || !src.ok())
+        return 0;
+    char* scratch = new (std::nothrow) char[CopyBlock];
+    if (!scratch)
+        return 0;
+    int result = 1;
+    for (;;) {
+        uint16_t n = src.read(scratch, CopyBlock);
+        if (n == 0)
+            break;
+        if (writeAll(scratch, n) != n) {
+            result = 0;
+            break;
+        }
+    }
+    if (src.errFlag)
+        result = 0;
+    delete[] scratch;
+    return result;
+}
+
+// ---- ZoFile ----
+
+ZoFile::ZoFile() { init(); }
+
+ZoFile::ZoFile(const char* fileName, const char* mode) {
+    init();
+    open(fileName, mode);
+}
+
+ZoFile::ZoFile(const String& fileName, const char* mode) : ZoFile(fileName.C(), mode) {}
+
+ZoFile::~ZoFile() { close(); }
+
+void ZoFile::init() {
+    rwMode = rwNone;
+    buf = "";
+    bufOffs = 0;
+    bufLen = 0;
+    brokenCrLf = 0;
+    eofFlag = 0;
+}
+
+void ZoFile::open(const String& fileName, const char* mode) { open(fileName.C(), mode); }
+
+void ZoFile::open(const char* fileName, const char* mode) {
+    close();
+    if (mode && mode[0] && !mode[1]) {
+        if (mode[0] == 'r')
+            rwMode = rwRead;
+        else if (mode[0] == 'w' || mode[0] == 'a')
+            rwMode = rwWrite;
+    }
+    if (rwMode != rwNone)
+        ZoBinFile::open(fileName, mode);
+}
+
+void ZoFile::close() {
+    flush();
+    ZoBinFile::close();
+    init();
+}
+
+int ZoFile::doRead() {
+    if (rwMode != rwRead)
+        return 0;
+    StringBuf block(BlockSize);
+    char* p = block.buf();
+    uint16_t have = 0;
+    if (brokenCrLf) {
+        p[0] = '\r';
+        have = 1;
+        brokenCrLf = 0;
+    }
+    uint16_t n = ZoBinFile::read(p + have, uint16_t(BlockSize - have));
+    if (n > 0 && p[have + n - 1] == '\r') {
+        brokenCrLf = 1;
+        --n;
+    }
+    const char* r = p;
+    const char* end = p + have + n;
+    char* w = p;
+    // Every CR LF becomes LF; the text moves down over the dropped CRs.
+    while (const char* cr = static_cast<const char*>(std::memchr(r, '\r', std::size_t(end - r)))) {
+        std::size_t keep = std::size_t(cr - r) + (cr + 1 < end && cr[1] == '\n' ? 0 : 1);
+        if (w != r)
+            std::memmove(w, r, keep);
+        w += keep;
+        r = cr + 1;
+    }
+    if (w != r)
+        std::memmove(w, r, std::size_t(end - r));
+    w += end - r;
+    block.shrinkTo(uint16_t(w - p));
+    buf = block.s();
+    bufOffs = 0;
+    bufLen = int16_t(buf.len());
+    if (bufLen == 0)
+        eofFlag = 1;
+    return bufLen;
+}
+
+int ZoFile::getChar() {
+    if (rwMode != rwRead)
+        return -1;
+    if (bufLen == 0 && doRead() == 0)
+        return -1;
+    int c = static_cast<unsigned char>(buf.C()[bufOffs]);
+    ++bufOffs;
+    --bufLen;
+    return c;
+}
+
+String ZoFile::getLine() {
+    if (rwMode != rwRead)
+        return String();
+    String collected;
+    uint16_t start = uint16_t(bufOffs);
+    for (;;) {
+        const char* text = buf.C();
+        uint16_t total = buf.len();
+        const void* lf = start < total ? std::memchr(text + start, '\n', total - start) : nullptr;
+        if (lf) {
+            uint16_t at = uint16_t(static_cast<const char*>(lf) - text);
+            bufOffs = int16_t(at + 1);
+            bufLen = int16_t(total - at - 1);
+            String piece(text + start, uint16_t(at - start));
+            if (collected.empty())
+                return piece;
+            return collected << piece;
+        }
+        if (start < total)
+            collected << String(text + start, uint16_t(total - start));
+        start = 0;
+        if (doRead() == 0)
+            break;
+    }
+    if (!collected.empty())
+        eofFlag = 0;
+    return collected;
+}
+
+String ZoFile::read() {
+    if (rwMode != rwRead)
+        return String();
+    String all(buf);
+    while (doRead() > 0)
+        all << buf;
+    bufOffs = int16_t(buf.len());
+    bufLen = 0;
+    return all;
+}
+
+int ZoFile::putText(const char* s, std::size_t n, bool lineEnd) {
+    std::size_t extra = n + (lineEnd ? 2 : 0);
+    if (buf.len() + extra > String::MaxLength) {
+        // The buffer cannot take this text: send out what waits first.
+        if (!flush())
+            return 0;
+        if (extra > String::MaxLength)
+            return writeAll(s, n) == n && (!lineEnd || writeAll("\r\n", 2) == 2);
+    }
+    buf << String(s, uint16_t(n));
+    if (lineEnd)
+        buf << "\r\n";
+    return mayFlush();
+}
+
+int ZoFile::putChar(int c) {
+    if (c == '\n')
+        return putText("", 0, true);
+    char ch = char(c);
+    return putText(&ch, 1, false);
+}
+
+int ZoFile::putLine(const String& s) { return putText(s.C(), s.len(), true); }
+
+int ZoFile::putLine(const char* s) { return putText(s ? s : "", s ? std::strlen(s) : 0, true); }
+
+int ZoFile::mayFlush() { return buf.len() < BlockSize ? 1 : flush(); }
+
+int ZoFile::flush() {
+    if (rwMode != rwWrite || fh == -1)
+        return 0;
+    std::size_t total = buf.len();
+    std::size_t done = writeAll(buf.C(), total);
+    if (done == total) {
+        buf = "";
+        return 1;
+    }
+    // Keep only what did not reach the file, for the next try.
+    buf = String(buf.C() + done, uint16_t(total - done));
+    return 0;
+}
+
+int ZoFile::write(const String& s) {
+    if (fh == -1)
+        return 0;
+    char out[8192];
+    std::size_t n = 0;
+    const char* text = s.C();
+    for (uint16_t i = 0; i < s.len(); ++i) {
+        if (n + 2 > sizeof out) {
+            if (writeAll(out, n) != n)
+                return 0;
+            n = 0;
+        }
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out[n++] = '\r';
+        out[n++] = text[i];
+    }
+    return writeAll(out, n) == n ? 1 : 0;
+}
+
+int ZoFile::seek(int32_t offset) {
+    if (rwMode == rwWrite)
+        flush();
+    rwStatus mode = rwMode;
+    init();
+    rwMode = mode;
+    return ZoBinFile::seek(offset);
+}
+
+int ZoFile::copyFrom(ZoBinFile& src) {
+    if (!flush() && rwMode == rwWrite)
+        return 0;
+    return ZoBinFile::copyFrom(src);
+}
