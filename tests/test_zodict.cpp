@@ -237,6 +237,14 @@ TEST(ZoDictTyped, ValuesOfAClassType) {
     EXPECT_EQ(Tracked::live, 1);
 }
 
+TEST(ZoDictTyped, DictionaryOfDictionaries) {
+    ZoDict<ZoDictS> sections(CaseInsensitiveTrimmed, 1);  // values that cannot be copied
+    sections.Put("Main", new ZoDictS(CaseInsensitiveTrimmed));
+    sections.Get(" MAIN ")->Put("Key", "value");
+    EXPECT_EQ((*sections.Get("main"))["key"], "value");
+    EXPECT_EQ(sections.GlueKeys(","), "main");
+}
+
 // The lines of an INI section are kept under keys that point into the lines
 // themselves: such a dictionary owns its values only.
 struct BorrowedKeys : ZoDict<String> {
