@@ -1,0 +1,50 @@
+// Shared frame of the peak-memory programs: one case per process, reported as
+// "<workload>|<implementation>|<kB before>|<kB peak>" from getrusage.
+#ifndef MEM_UTIL_H
+#define MEM_UTIL_H
+
+#include "bench_util.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace mem {
+
+inline long maxRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// Keeps the compiler from dropping the work whose memory is measured.
+inline void touch(const void* p) { benchmark::DoNotOptimize(p); }
+
+using Case = std::pair<const char*, void (*)()>;
+
+inline int run(int argc, char** argv, const char* workload, std::vector<Case> cases) {
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Case& c : cases)
+            std::printf("%s\n", c.first);
+        return 0;
+    }
+    // Case names may not hold spaces: they pass through the shell's word list.
+    for (const Case& c : cases) {
+        if (argc == 2 && std::strcmp(argv[1], c.first) == 0) {
+            long before = maxRssKb();
+            c.second();
+            long peak = maxRssKb();
+            std::printf("%s|%s|%ld|%ld\n", workload, c.first, before, peak);
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "usage: %s --list | <case>\n", argv[0]);
+    return 2;
+}
+
+}  // namespace mem
+
+#endif

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs in an optimised build, runs every one of them
+# with repetitions (ZOUT and its peers side by side in the same process) and
+# the peak-memory programs, and writes docs/benchmarks.md.
+#
+#   bash scripts/run-bench.sh            all of it
+#   bash scripts/run-bench.sh strings    only the programs whose name has "strings"
+#
+# ZOUT_BENCH_REPS (default 7) repetitions of each benchmark; the report
+# quotes their medians. ZOUT_BENCH_MIN_TIME (default 0.2) seconds per run.
+# A run with a filter writes build-bench/benchmarks-partial.md instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+reps=${ZOUT_BENCH_REPS:-7}
+minTime=${ZOUT_BENCH_MIN_TIME:-0.2}
+filter=${1:-}
+build=build-bench
+results=$build/results
+
+# Peers and tools come from Debian packages; the library itself needs none.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+need=()
+[ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+[ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
+command -v python3 >/dev/null || need+=(python3)
+if [ ${#need[@]} -gt 0 ]; then
+    echo "== installing ${need[*]}"
+    $sudo apt-get install -y "${need[@]}" >/dev/null 2>&1 ||
+        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y "${need[@]}" >/dev/null 2>&1; } ||
+        echo "   could not install them: the benchmarks that need them are left out"
+fi
+
+echo "== optimised build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOUT_BENCH=ON -DZOUT_TESTS=OFF -DZOUT_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+rm -rf "$results"
+mkdir -p "$results"
+for exe in "$build"/bench/bench_*; do
+    [ -x "$exe" ] || continue
+    name=$(basename "$exe")
+    [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
+    echo "== $name"
+    "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+        --benchmark_enable_random_interleaving=true --benchmark_min_time="$minTime" \
+        --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.log" 2>&1 ||
+        { cat "$results/$name.log"; exit 1; }
+done
+for exe in "$build"/bench/mem_*; do
+    [ -x "$exe" ] || continue
+    name=$(basename "$exe")
+    [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
+    echo "== $name"
+    # One process per case, so that each peak is that case's own.
+    for c in $("$exe" --list); do
+        "$exe" "$c" >>"$results/$name.txt"
+    done
+done
+
+out=docs/benchmarks.md
+[ -z "$filter" ] || out=$build/benchmarks-partial.md
+python3 bench/report.py --results "$results" --cache "$build/CMakeCache.txt" \
+    --notes bench/notes.md --reps "$reps" --out "$out"
+echo "== wrote $out"
