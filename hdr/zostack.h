@@ -144,10 +144,11 @@ public:
     // assignment throws, the depth stays as it was.
     void push(const T& x) {
         const T* src = &x;
-        if (dpth >= size)
+        const uint32_t d = dpth;
+        if (d >= size)
             src = static_cast<const T*>(grow(src));
-        *at(dpth) = *src;
-        ++dpth;
+        *at(d) = *src;
+        dpth = d + 1;
     }
 
     using ZoStackBase::pop;
