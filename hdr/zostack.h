@@ -27,7 +27,8 @@ class ZO_API ZoStackBase : private ZoNoCopy {
 public:
     static constexpr uint16_t MaxBlkSize = 65000;  // greatest number of bytes in one block
 
-    // No storage is allocated until the first push. sizeofT must be at least 1.
+    // No storage is allocated until the first push. A sizeofT of 0 throws
+    // "ZoStack: Invalid element size 0".
     ZoStackBase(unsigned long approxLen, unsigned int sizeofT);
 
     // The capacity of the first allocation: approxLen, or one full block when
@@ -71,7 +72,8 @@ public:
 
     // Grows the capacity by x's capacity, then copies x's elements onto the
     // top in order. x may be this stack: its contents are then doubled.
-    // x must hold elements of the same type.
+    // x must hold elements of the same type; another element size throws
+    // "ZoStack: Cannot append elements of another size" before anything changes.
     void append(const ZoStackBase& x);
     // Releases everything, then appends x. Copying a stack from itself keeps it.
     void copyFrom(const ZoStackBase& x);
