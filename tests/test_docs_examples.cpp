@@ -1,0 +1,338 @@
+// The examples of the pages in docs/: each one is compiled and run here,
+// linked to the shared library as a client program would be, and checked for
+// the results its comments promise. The region between "// [doc PAGE]" and
+// "// [/doc]" is quoted word for word in docs/PAGE (less its indentation), and
+// docs/install.md quotes the client project in tests/install/client/; the last
+// two tests fail when a page no longer quotes its code as it stands.
+#include "str.h"
+#include "strlist.h"
+#include "zoarray.h"
+#include "zobtree.h"
+#include "zocopier.h"
+#include "zodict.h"
+#include "zoerr.h"
+#include "zofifo.h"
+#include "zorand.h"
+#include "zosema.h"
+#include "zostack.h"
+#include "zothread.h"
+#include "zotime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+TEST(DocsExamples, Strings) {
+    // [doc strings.md]
+    String line("  Ada Lovelace ; 1815 ; London  ");
+    String rest = line.trim();            // "Ada Lovelace ; 1815 ; London"
+    String name = rest.rip(";").trim();   // "Ada Lovelace"; rest is now " 1815 ; London"
+    int16_t born = rest.rip(";").atoi();  // 1815: white space before a number is skipped
+    String city = rest.trim().upper();    // "LONDON"
+
+    String report(name);
+    report << " (" << String(born) << ") of " << city.substr(1, 3);  // positions count from 1
+    // report is "Ada Lovelace (1815) of LON"
+    uint16_t at = report.contains("(");   // 14; 0 would mean "not found"
+
+    StringList words;
+    words.Parse(report);                  // split at white space
+    words.Sort();                         // byte order: "(1815)" "Ada" "LON" "Lovelace" "of"
+    String joined = words.Gather(",");    // "(1815),Ada,LON,Lovelace,of"
+
+    String third = String(1.0 / 3);       // "0.3333333": seven decimals at most
+    String hex = String("Hi!").hex();     // "486921"
+    // [/doc]
+
+    EXPECT_STREQ(rest.CString(), " London");
+    EXPECT_STREQ(name.CString(), "Ada Lovelace");
+    EXPECT_EQ(born, 1815);
+    EXPECT_STREQ(city.CString(), "LONDON");
+    EXPECT_STREQ(report.CString(), "Ada Lovelace (1815) of LON");
+    EXPECT_EQ(at, 14);
+    EXPECT_STREQ(joined.CString(), "(1815),Ada,LON,Lovelace,of");
+    EXPECT_STREQ(third.CString(), "0.3333333");
+    EXPECT_STREQ(hex.CString(), "486921");
+}
+
+TEST(DocsExamples, Containers) {
+    // [doc containers.md]
+    ZoStack<String> names;                // no storage until the first push
+    names.push("Ada");
+    names.push("Grace");
+    names.push("Edsger");
+    String last = *names.top();           // "Edsger"
+    names[1] = "Barbara";                 // indexes count from 0
+    names.remove(0, 1);                   // now "Barbara", "Edsger"
+    String popped = *names.pop();         // "Edsger"; the depth is now 1
+
+    String error;
+    try {
+        names[5] = "Alan";                // beyond the depth
+    } catch (const ZoErr& e) {
+        error = e.msg();                  // "ZoStack: Invalid index 5"
+    }
+
+    ZoArray<int> squares(10);             // a plain array of 10 ints on the heap
+    for (int i = 0; i < squares.count(); ++i)
+        squares[i] = i * i;
+    // [/doc]
+
+    EXPECT_STREQ(last.CString(), "Edsger");
+    EXPECT_STREQ(popped.CString(), "Edsger");
+    ASSERT_EQ(names.depth(), 1u);
+    EXPECT_STREQ(names[0].CString(), "Barbara");
+    EXPECT_STREQ(error.CString(), "ZoStack: Invalid index 5");
+    EXPECT_EQ(squares[9], 81);
+}
+
+TEST(DocsExamples, ContainersByKey) {
+    // [doc containers.md]
+    ZoBTree<String, int> born(1, 1);          // owns the copies it stores
+    born.Put("Grace", 1906);
+    born.Put("Ada", 1815);
+    born.Put("Edsger", 1930);
+    int32_t n = born.Count();                 // 3
+    int grace = *born.Get("Grace");           // 1906; Get gives null for a missing key
+    String first = *born.KeyAt(1);            // "Ada": positions in key order, from 1
+    int second = *born.At(2);                 // 1930, Edsger's
+    born.Remove("Ada");                       // Edsger is now at position 1
+
+    ZoDictS colours(CaseInsensitiveTrimmed);  // keys match trimmed and in any case
+    colours.Put(" Apple ", "red");
+    colours.Put("APPLE", "green");            // the same key: replaces "red"
+    colours.Put("cherry", "dark");
+    String apple = colours["apple"];          // "green"
+    String plum = colours["plum"];            // "": lookups never fail
+    String keys = colours.GlueKeys(", ");     // "apple, cherry": keys in their adjusted form
+    // [/doc]
+
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(grace, 1906);
+    EXPECT_STREQ(first.CString(), "Ada");
+    EXPECT_EQ(second, 1930);
+    ASSERT_NE(born.KeyAt(1), nullptr);
+    EXPECT_STREQ(born.KeyAt(1)->CString(), "Edsger");
+    EXPECT_STREQ(apple.CString(), "green");
+    EXPECT_TRUE(plum.empty());
+    EXPECT_STREQ(keys.CString(), "apple, cherry");
+}
+
+namespace {
+int notesAlive = 0;
+}  // namespace
+
+TEST(DocsExamples, ContainersListsAndHandles) {
+    struct Job : ZoFIFO2Member {
+        explicit Job(const char* what) : name(what) {}
+        String name;
+    };
+    struct Note : ZoCopyCounter {
+        explicit Note(const char* what) : text(what) { ++notesAlive; }
+        ~Note() override { --notesAlive; }
+        String text;
+    };
+
+    // [doc containers.md]
+    // struct Job : ZoFIFO2Member { ... String name; };  a member of at most one list
+    ZoFIFO2Base todo(true), done(true);       // true: the lists delete what they still hold
+    todo.push(new Job("write"));
+    todo.push(new Job("test"));
+    Job* review = new Job("review");
+    todo.push(review);
+    done.toEnd(todo.pop());                   // "write" moves to done
+    delete review;                            // leaves its list by itself: todo holds "test"
+
+    // struct Note : ZoCopyCounter { ... String text; };  counted, made with new
+    ZoCopier<Note> note(new Note("shared"));
+    {
+        ZoCopier<Note> other = note;          // a second handle to the same Note
+        other->text << " by two";             // seen through both handles
+    }                                         // one handle again
+    String text = note->text;                 // "shared by two"
+    note = nullptr;                           // the last handle lets go: the Note is deleted
+    // [/doc]
+
+    EXPECT_EQ(todo.count(), 1u);
+    EXPECT_STREQ(static_cast<Job*>(todo.head())->name.CString(), "test");
+    EXPECT_EQ(done.count(), 1u);
+    EXPECT_STREQ(static_cast<Job*>(done.head())->name.CString(), "write");
+    EXPECT_STREQ(text.CString(), "shared by two");
+    EXPECT_EQ(notesAlive, 0);
+}
+
+TEST(DocsExamples, Time) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+
+    // [doc time.md]
+    ZoTime start(2024, 2, 28, 23, 30, 0, Local);     // local time
+    ZoTime later = start + 3600;                     // an hour later
+    String when = later.format("%Y-%m-%d %H:%M");    // "2024-02-29 00:30"
+    String text = later.toString();                  // "Thu Feb 29 00:30:00 2024"
+
+    ZoTimeInfo info;
+    later.local(&info);                              // info.mday == 29, info.wday == 5
+    const char* day = ZoTime::wDayName(info.wday);   // "Thursday" (1 is Sunday)
+    int32_t seconds = later - start;                 // 3600
+
+    ZoTime tooLate(2040, 1, 1, 0, 0, 0, Local);      // past 2038-01-19 03:14:07 UTC
+    bool valid = tooLate.tick() != -1;               // false: -1 is "no valid time"
+    String none = tooLate.toString();                // ""
+
+    int32_t t0 = ZoMsec();                           // a millisecond tick for timing
+    uint32_t took = uint32_t(ZoMsec()) - uint32_t(t0);  // right across a wrap too
+    // [/doc]
+
+    EXPECT_STREQ(when.CString(), "2024-02-29 00:30");
+    EXPECT_STREQ(text.CString(), "Thu Feb 29 00:30:00 2024");
+    EXPECT_EQ(info.mday, 29);
+    EXPECT_EQ(info.wday, 5);
+    EXPECT_STREQ(day, "Thursday");
+    EXPECT_EQ(seconds, 3600);
+    EXPECT_FALSE(valid);
+    EXPECT_TRUE(none.empty());
+    EXPECT_LT(took, 0x80000000u);  // the tick never runs backwards
+}
+
+TEST(DocsExamples, Random) {
+    // [doc random.md]
+    ZoRand dice(42);                           // a fixed seed: the same numbers on every run
+    uint32_t roll = dice.next(1, 6);           // 1 to 6
+    uint32_t card = dice.next(52);             // 0 to 51
+    uint32_t any = dice.next();                // 0 to 2^31 - 1
+
+    ZoRand replay = dice;                      // a copy goes on from the same point
+    bool same = replay.next() == dice.next();  // true; the two stay independent
+
+    ZoRand other;                              // seeded from the process, thread and tick
+    uint32_t coin = other(2);                  // 0 or 1
+    // [/doc]
+
+    ZoRand again(42);
+    EXPECT_EQ(again.next(1, 6), roll);
+    EXPECT_EQ(again.next(52), card);
+    EXPECT_EQ(again.next(), any);
+    EXPECT_GE(roll, 1u);
+    EXPECT_LE(roll, 6u);
+    EXPECT_LT(card, 52u);
+    EXPECT_LT(any, 0x80000000u);
+    EXPECT_TRUE(same);
+    EXPECT_LT(coin, 2u);
+}
+
+namespace {
+// [doc threads.md]
+ZoMutex totalLock;
+long total = 0;
+
+int addThousand() {
+    for (int i = 0; i < 1000; ++i) {
+        ZoLock hold(totalLock, false);            // waits for the mutex; released at the }
+        ++total;
+    }
+    return 0;                                     // the result is dropped
+}
+
+long countOnTwoThreads() {
+    ZoThreadW<int> a(&addThousand, 0, false);     // default stack, signals blocked
+    ZoThreadW<int> b(&addThousand, 0, false);
+    if (a.start() != 0 || b.start() != 0)
+        ZoThrow("cannot start a thread");
+    String me = ZoThreadBase::CurrentThreadId();  // "0" on the process's main thread
+    a.wait();
+    b.wait();
+    return total;                                 // 2000
+}
+// [/doc]
+}  // namespace
+
+TEST(DocsExamples, Threads) {
+    EXPECT_EQ(countOnTwoThreads(), 2000);
+    EXPECT_STREQ(ZoThreadBase::CurrentThreadId().CString(), "0");
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Quote {
+    std::string page;
+    std::string code;
+};
+
+// The marked regions of this file, each without the indentation of its marker.
+std::vector<Quote> quotes(const std::string& source) {
+    std::vector<Quote> found;
+    std::istringstream in(source);
+    std::string line;
+    Quote* open = nullptr;
+    std::size_t indent = 0;
+    while (std::getline(in, line)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        const std::string body = start == std::string::npos ? "" : line.substr(start);
+        if (!open && body.rfind("// [doc ", 0) == 0 && body.back() == ']') {
+            found.push_back({body.substr(8, body.size() - 9), ""});
+            open = &found.back();
+            indent = start;
+        } else if (open && body == "// [/doc]") {
+            open = nullptr;
+        } else if (open) {
+            open->code += line.substr(std::min(indent, line.size())) + "\n";
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(DocsExamples, PagesQuoteTheExamples) {
+    const std::string self = __FILE__;
+    const std::size_t tests = self.rfind("/tests/");
+    ASSERT_NE(tests, std::string::npos) << "built from " << self;
+    const std::string docs = self.substr(0, tests) + "/docs/";
+
+    const std::vector<Quote> all = quotes(readFile(self));
+    EXPECT_EQ(all.size(), 7u);
+    for (const Quote& q : all) {
+        const std::string page = readFile(docs + q.page);
+        if (page.empty()) {
+            ADD_FAILURE() << "no page docs/" << q.page;
+            continue;
+        }
+        EXPECT_NE(page.find("```cpp\n" + q.code + "```\n"), std::string::npos)
+            << "docs/" << q.page << " does not quote its example as it stands here:\n"
+            << q.code;
+    }
+}
+
+TEST(DocsExamples, InstallPageQuotesTheClientProject) {
+    const std::string self = __FILE__;
+    const std::string root = self.substr(0, self.rfind("/tests/"));
+    const std::string page = readFile(root + "/docs/install.md");
+    ASSERT_FALSE(page.empty()) << "no page docs/install.md";
+    const struct {
+        const char* file;
+        const char* fence;
+    } quoted[] = {{"/tests/install/client/client.cpp", "```cpp\n"},
+                  {"/tests/install/client/CMakeLists.txt", "```cmake\n"}};
+    for (const auto& q : quoted) {
+        const std::string text = readFile(root + q.file);
+        ASSERT_FALSE(text.empty()) << q.file;
+        EXPECT_NE(page.find(q.fence + text + "```\n"), std::string::npos)
+            << "docs/install.md does not quote " << q.file << " as it stands";
+    }
+}
+
