@@ -13,6 +13,7 @@ int main() {
         tourContainers();
         tourStrops();
         tourTime();
+        tourFiles();
     } catch (const ZoErr& e) {
         std::printf("unexpected error: %s\n", e.msg().CString());
         return 1;

@@ -7,5 +7,6 @@ void tourDict();
 void tourContainers();
 void tourStrops();
 void tourTime();
+void tourFiles();
 
 #endif
