@@ -5,7 +5,7 @@
 // reads a handle that the release has just destroyed.
 #include "zocopier.h"
 
-ZoCopyCounterBase::~ZoCopyCounterBase() noexcept(false) {}
+ZoCopyCounterBase::~ZoCopyCounterBase() {}
 
 void ZoCopyCounter::_ZoCopyCounterCopy() { ++cnt; }
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-ZoFIFO1Member::~ZoFIFO1Member() noexcept(false) {}
+ZoFIFO1Member::~ZoFIFO1Member() {}
 
 ZoFIFO1Base::ZoFIFO1Base(bool own) : itsFirst(nullptr), itsLast(nullptr), itsCount(0), itsOwn(own) {}
 
@@ -105,7 +105,7 @@ void ZoFIFOBase::clear() {
     }
 }
 
-ZoFIFO2Member::~ZoFIFO2Member() noexcept(false) { unlink(); }
+ZoFIFO2Member::~ZoFIFO2Member() { unlink(); }
 
 void ZoFIFO2Member::unlink() {
     prev->next = next;

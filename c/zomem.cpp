@@ -6,27 +6,21 @@
 // from its never-used frontier, and is given back to the host as soon as its
 // last object is freed.
 //
-// Finding the chunk. Chunks are aligned to 64 KB, so the chunk of a slot is
-// its address with the low 16 bits cleared and the slot's offset is the low
-// 16 bits themselves: releasing an object reads nothing from the object, whose
-// lifetime has ended by then. The sized operator delete tells pooled objects
-// (up to 1024 bytes) from general-heap ones.
-//
-// The offset member. operator new leaves the slot and its offset in a
-// per-thread hand-off record; ZoMem's constructor takes them from there when
-// the object is the one just allocated, so itsZoMemChunkOffset is initialised
-// by a constructor like any member. It lets the destructor check the chunk's
-// signature while throwing is still allowed (a deallocation function must not
-// throw). An object that cannot claim the record (one placed in a slot by a
-// nested new, or a ZoMem base not at the start of its object) simply keeps 0
-// and is released all the same.
+// Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
+// 64 KB, so the chunk of a slot is
+// its address with the low 16 bits cleared and the slot's offset in the chunk
+// is the low 16 bits themselves. Releasing an object therefore reads nothing
+// from the object, whose lifetime has ended by then, and no slot needs bytes
+// of its own for bookkeeping. The sized operator delete (the size of the
+// dynamic type, through the virtual destructor) tells pooled objects (up to
+// 1024 bytes) from general-heap ones.
 #include "zomem.h"
 
 #include "zoerr.h"
 #include "zomemint.h"
 #include "zoshared.h"
 
-#include "hostmem.h"
+#include "hostblock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +31,7 @@ using namespace ZoMemHeap;
 
 namespace {
 
-constexpr std::size_t ChunkAlign = 65536;
+constexpr std::size_t ChunkAlign = HostBlockSize;
 constexpr unsigned SlotArea = SubAllocBufSize - 18;  // 64984 bytes are carved into slots
 
 struct ZoMemChunkType;
@@ -76,7 +70,8 @@ struct ZoMemChunkType {
 
     unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
 
-    void* allocate(uint16_t& offset) {
+    void* allocate() {
+        uint16_t offset;
         if (H.Freedman) {
             offset = H.Freedman;
             std::memcpy(&H.Freedman, base() + offset, sizeof H.Freedman);
@@ -118,12 +113,6 @@ ZoMemChunkType* chunkOf(const void* p) {
 
 uint16_t offsetIn(const void* p) { return uint16_t(reinterpret_cast<std::uintptr_t>(p) & (ChunkAlign - 1)); }
 
-struct Handoff {
-    const void* slot;
-    uint16_t offset;
-};
-thread_local Handoff justAllocated;
-
 }  // namespace
 
 unsigned ZoMemHeap::classOf(std::size_t reqsize) {
@@ -141,20 +130,6 @@ unsigned ZoMemHeap::capacity(unsigned sizeClass) { return SlotArea / (ChunkSizeU
 
 uint16_t* ZoMemHeap::plateOf(const void* object) { return &chunkOf(object)->H.Plate; }
 
-ZoMem::ZoMem() noexcept : itsZoMemChunkOffset(0) {
-    if (justAllocated.slot == this) {
-        itsZoMemChunkOffset = justAllocated.offset;
-        justAllocated.slot = nullptr;
-    }
-}
-
-ZoMem::ZoMem(const ZoMem&) noexcept : ZoMem() {}
-
-ZoMem::~ZoMem() noexcept(false) {
-    if (itsZoMemChunkOffset && chunkOf(this)->H.Plate != ChunkSignature)
-        ZoThrow("SubAllocator Heap Corruption detected during delete");
-}
-
 void* ZoMem::operator new(std::size_t reqsize) {
     unsigned cls = classOf(reqsize);
     if (cls == MaxDifferentChunks)
@@ -163,11 +138,8 @@ void* ZoMem::operator new(std::size_t reqsize) {
     ZoLock guard(ZoLazyMutex(ZoMemChunkMutex[cls]), false);
     ZoMemChunkType* c = FirstNonFullChunk[cls];
     if (!c)
-        c = new (ZoCheckNew(hostAllocAligned(sizeof(ZoMemChunkType), ChunkAlign))) ZoMemChunkType(uint16_t(cls));
-    uint16_t offset;
-    void* slot = c->allocate(offset);
-    justAllocated = {slot, offset};
-    return slot;
+        c = new (ZoCheckNew(hostAllocBlock())) ZoMemChunkType(uint16_t(cls));
+    return c->allocate();
 }
 
 void ZoMem::operator delete(void* place, std::size_t size) noexcept {
@@ -178,15 +150,13 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
         ::operator delete(place);
         return;
     }
-    if (justAllocated.slot == place)
-        justAllocated.slot = nullptr;  // its construction failed
     ZoMemChunkType* c = chunkOf(place);
     if (c->H.Plate != ChunkSignature)
-        return;  // reported by the destructor; the heap stays as it is
+        ZoThrow("SubAllocator Heap Corruption detected during delete");  // ends in std::terminate
     ZoLock guard(ZoLazyMutex(ZoMemChunkMutex[cls]), false);
     if (c->deallocate(offsetIn(place))) {
         c->unlink();
         c->~ZoMemChunkType();
-        hostFree(c);
+        hostFreeBlock(c);
     }
 }

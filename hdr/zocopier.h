@@ -23,7 +23,7 @@ public:
     ZoCopyCounterBase(const ZoCopyCounterBase&) : cnt(0) {}
     ZoCopyCounterBase& operator=(const ZoCopyCounterBase&) { return *this; }
     // May throw, like the destructors of the Strings a counted object holds.
-    virtual ~ZoCopyCounterBase() noexcept(false);
+    virtual ~ZoCopyCounterBase();
 
     // One more handle refers to the object.
     virtual void _ZoCopyCounterCopy() = 0;

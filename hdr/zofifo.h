@@ -26,7 +26,7 @@ public:
     ZoFIFO1Member(const ZoFIFO1Member&) : next(nullptr) {}
     ZoFIFO1Member& operator=(const ZoFIFO1Member&) { return *this; }
     // May throw, like the destructors of the Strings an element holds.
-    virtual ~ZoFIFO1Member() noexcept(false);
+    virtual ~ZoFIFO1Member();
 
     ZoFIFO1Member* next;  // following element, null at the tail
 };
@@ -120,7 +120,7 @@ public:
     ZoFIFO2Member& operator=(const ZoFIFO2Member&) { return *this; }
     // Leaves its list, which then counts one element less. May throw, like
     // the destructors of the Strings an element holds.
-    virtual ~ZoFIFO2Member() noexcept(false);
+    virtual ~ZoFIFO2Member();
 
     // Takes this member out of its list; nothing for a member in no list.
     void unlink();

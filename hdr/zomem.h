@@ -1,6 +1,8 @@
 // ZoMem: base of the library's small heap objects. Objects of a ZoMem class
 // made with new come from pooled chunks, one pool per 4-byte size class up to
-// 1024 bytes; larger ones come from the general heap.
+// 1024 bytes; larger ones come from the general heap. A pooled object's slot
+// offset in its chunk is the low 16 bits of its address (chunks are 64 KB
+// aligned), so objects carry no bookkeeping of their own.
 #ifndef ZOMEM_H
 #define ZOMEM_H
 
@@ -11,23 +13,19 @@
 
 class ZO_API ZoMem {
 public:
-    ZoMem() noexcept;
-    ZoMem(const ZoMem&) noexcept;
-    ZoMem& operator=(const ZoMem&) noexcept { return *this; }
-    // Throws "SubAllocator Heap Corruption detected during delete" when the
-    // chunk of a pooled object has lost its signature; nothing is released then.
-    virtual ~ZoMem() noexcept(false);
+    ZoMem() = default;
+    ZoMem(const ZoMem&) = default;
+    ZoMem& operator=(const ZoMem&) = default;
+    virtual ~ZoMem() = default;
 
     static void* operator new(std::size_t reqsize);
+    // Raises "SubAllocator Heap Corruption detected during delete" when the
+    // chunk of a pooled object has lost its signature, and releases nothing.
+    // A deallocation function cannot let an exception out, so the raise ends
+    // the process through std::terminate.
     static void operator delete(void* place, std::size_t size) noexcept;
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
-
-    // Offset of this object's slot in its chunk; 0 when it is not pooled.
-    uint16_t chunkOffset() const { return itsZoMemChunkOffset; }
-
-private:
-    uint16_t itsZoMemChunkOffset;
 };
 
 #endif

@@ -11,7 +11,15 @@
 
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <type_traits>
+
+// Clients put Strings in classes of their own, exception types among them.
+struct ClientError : std::exception {
+    String why;
+};
+static_assert(std::is_nothrow_destructible<String>::value && std::is_nothrow_destructible<ClientError>::value);
 
 namespace {
 std::string text(const String& s) { return std::string(s.CString(), s.len()); }

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <cstdint>
 #include <random>
 #include <thread>
@@ -67,8 +70,6 @@ TEST(ZoMemHeap, ReusesTheMostRecentlyFreedSlotFirst) {
     std::vector<Blob40*> v;
     for (int i = 0; i < 5; ++i)
         v.push_back(new Blob40);
-    for (Blob40* b : v)
-        EXPECT_NE(b->chunkOffset(), 0);
     void* second = v[1];
     void* fourth = v[3];
     delete v[1];
@@ -117,7 +118,6 @@ TEST(ZoMemHeap, DerivedClassesAllocateAlignedAndDestroyThroughTheBase) {
     for (ZoMem* p : v) {
         EXPECT_TRUE(aligned(p, alignof(std::max_align_t)) || !dynamic_cast<Derived*>(p));
         EXPECT_TRUE(aligned(p, 8));
-        EXPECT_NE(p->chunkOffset(), 0);
     }
     EXPECT_EQ(Counted::alive, 1000);
     std::mt19937 rng(42);
@@ -130,11 +130,13 @@ TEST(ZoMemHeap, DerivedClassesAllocateAlignedAndDestroyThroughTheBase) {
 }
 
 TEST(ZoMemHeap, LargeObjectsUseTheGeneralHeap) {
-    Big* b = new Big;
-    EXPECT_EQ(b->chunkOffset(), 0);
-    delete b;
-    Blob16 onStack;
-    EXPECT_EQ(onStack.chunkOffset(), 0);
+    unsigned before[ZoMemHeap::MaxDifferentChunks];
+    for (unsigned k = 0; k < ZoMemHeap::MaxDifferentChunks; ++k)
+        before[k] = ZoMemHeap::liveChunks(k);
+    ZoMem* b = new Big;
+    for (unsigned k = 0; k < ZoMemHeap::MaxDifferentChunks; ++k)
+        EXPECT_EQ(ZoMemHeap::liveChunks(k), before[k]) << k;
+    delete b;  // through the base: the sized release sends it back to the general heap
 }
 
 TEST(ZoMemHeap, FailedConstructionGivesTheSlotBack) {
@@ -143,25 +145,34 @@ TEST(ZoMemHeap, FailedConstructionGivesTheSlotBack) {
     EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
 }
 
-TEST(ZoMemHeap, DeleteWithoutTheSignatureThrowsAndChangesNothing) {
-    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob320));
-    Blob320* keep = new Blob320;
+namespace {
+// Reports the ZoErr that ended the process, and whether the heap still holds
+// the victim's slot, then exits.
+[[noreturn]] void reportRaise() {
+    try {
+        throw;
+    } catch (const ZoErr& e) {
+        std::fprintf(stderr, "raised: %s; chunks %u\n", e.msg().CString(),
+                     ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(Blob320))));
+    } catch (...) {
+    }
+    std::_Exit(3);
+}
+}  // namespace
+
+TEST(ZoMemHeapDeathTest, DeleteWithoutTheSignatureRaisesAndReleasesNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     Blob320* victim = new Blob320;
     uint16_t* plate = ZoMemHeap::plateOf(victim);
-    *plate = 0x1234;
-    try {
-        delete victim;
-        FAIL() << "no error";
-    } catch (const ZoErr& e) {
-        EXPECT_STREQ(e.msg().CString(), "SubAllocator Heap Corruption detected during delete");
-    }
-    *plate = ZoMemHeap::ChunkSignature;
-    // The victim's slot stays taken: the next object gets a fresh one.
-    Blob320* next = new Blob320;
-    EXPECT_NE(static_cast<void*>(next), static_cast<void*>(victim));
-    delete next;
-    delete keep;
-    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);  // the victim's slot is never given back
+    EXPECT_EXIT(
+        {
+            std::set_terminate(reportRaise);
+            *plate = 0x1234;
+            delete victim;
+        },
+        testing::ExitedWithCode(3), "raised: SubAllocator Heap Corruption detected during delete; chunks 1");
+    delete victim;  // the parent's heap was never touched
+    EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(Blob320))), 0u);
 }
 
 TEST(ZoMemHeap, ExhaustionRaisesOutOfMemoryAndLeavesTheHeapUsable) {
