@@ -10,13 +10,17 @@
 #include "zobtree.h"
 #include "zocopier.h"
 #include "zodict.h"
+#include "zodirlis.h"
 #include "zoerr.h"
 #include "zofifo.h"
+#include "zoio.h"
+#include "zopath.h"
 #include "zorand.h"
 #include "zosema.h"
 #include "zostack.h"
 #include "zothread.h"
 #include "zotime.h"
+#include "zout.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 TEST(DocsExamples, Strings) {
     // [doc strings.md]
@@ -168,6 +174,55 @@ TEST(DocsExamples, ContainersListsAndHandles) {
     EXPECT_EQ(notesAlive, 0);
 }
 
+TEST(DocsExamples, Files) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+
+    // [doc files.md]
+    // Run with ZOUT_DRIVE_D naming a directory: drive d: is that directory.
+    String dir("d:\\Reports");
+    int made = ZoMakeDir(dir);                             // 1
+    String name = ZoFullName(dir, "Week", "txt");          // "d:\Reports\Week.txt"
+    {
+        ZoFile out(name, "w");
+        out.putLine("monday: 12");
+        out.putLine("tuesday: 15");
+    }                                                      // flushed and closed here
+    int32_t bytes = ZoFileSize(name);                      // 25: lines end in CR LF on disk
+
+    ZoFile in("D:\\REPORTS\\week.TXT", "r");               // letter case does not matter
+    int total = 0;
+    for (String line = in.getLine(); !in.eof(); line = in.getLine())
+        total += line.substr(line.contains(":") + 1).atoi();  // 12, then 15
+    in.close();
+
+    String folder, file, ext;
+    ZoSplitName(name, folder, file, ext);                  // "d:\Reports", "Week", "txt"
+    ZoPath tidy("d:/Reports/old/../Week.txt");             // tidy.C() is "d:\Reports\Week.txt"
+    int found = ZoFileExists("d:\\reports\\WEEK.TXT");     // 1
+    int listed = 0;
+    for (ZoDirList list(dir, "*.txt"); list.ok(); list.next())
+        ++listed;                                          // 1: Week.txt
+    int gone = ZoDeleteFile(name) && ZoDeleteDir(dir);     // 1
+    // [/doc]
+
+    EXPECT_EQ(made, 1);
+    EXPECT_STREQ(name.CString(), "d:\\Reports\\Week.txt");
+    EXPECT_EQ(bytes, 25);
+    EXPECT_EQ(total, 27);
+    EXPECT_STREQ(folder.CString(), "d:\\Reports");
+    EXPECT_STREQ(file.CString(), "Week");
+    EXPECT_STREQ(ext.CString(), "txt");
+    EXPECT_STREQ(tidy.C(), "d:\\Reports\\Week.txt");
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(access((std::string(root) + "/Reports").c_str(), F_OK), -1);
+    unsetenv("ZOUT_DRIVE_D");
+    rmdir(root);
+}
+
 TEST(DocsExamples, Time) {
     setenv("TZ", "UTC", 1);
     tzset();
@@ -305,7 +360,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 7u);
+    EXPECT_EQ(all.size(), 8u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {
