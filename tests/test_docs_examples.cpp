@@ -46,15 +46,15 @@ TEST(DocsExamples, Strings) {
     String report(name);
     report << " (" << String(born) << ") of " << city.substr(1, 3);  // positions count from 1
     // report is "Ada Lovelace (1815) of LON"
-    uint16_t at = report.contains("(");   // 14; 0 would mean "not found"
+    uint16_t at = report.contains("(");  // 14; 0 would mean "not found"
 
     StringList words;
-    words.Parse(report);                  // split at white space
-    words.Sort();                         // byte order: "(1815)" "Ada" "LON" "Lovelace" "of"
-    String joined = words.Gather(",");    // "(1815),Ada,LON,Lovelace,of"
+    words.Parse(report);                // split at white space
+    words.Sort();                       // byte order: "(1815)" "Ada" "LON" "Lovelace" "of"
+    String joined = words.Gather(",");  // "(1815),Ada,LON,Lovelace,of"
 
-    String third = String(1.0 / 3);       // "0.3333333": seven decimals at most
-    String hex = String("Hi!").hex();     // "486921"
+    String third = String(1.0 / 3);    // "0.3333333": seven decimals at most
+    String hex = String("Hi!").hex();  // "486921"
     // [/doc]
 
     EXPECT_STREQ(rest.CString(), " London");
@@ -70,23 +70,23 @@ TEST(DocsExamples, Strings) {
 
 TEST(DocsExamples, Containers) {
     // [doc containers.md]
-    ZoStack<String> names;                // no storage until the first push
+    ZoStack<String> names;  // no storage until the first push
     names.push("Ada");
     names.push("Grace");
     names.push("Edsger");
-    String last = *names.top();           // "Edsger"
-    names[1] = "Barbara";                 // indexes count from 0
-    names.remove(0, 1);                   // now "Barbara", "Edsger"
-    String popped = *names.pop();         // "Edsger"; the depth is now 1
+    String last = *names.top();    // "Edsger"
+    names[1] = "Barbara";          // indexes count from 0
+    names.remove(0, 1);            // now "Barbara", "Edsger"
+    String popped = *names.pop();  // "Edsger"; the depth is now 1
 
     String error;
     try {
-        names[5] = "Alan";                // beyond the depth
+        names[5] = "Alan";  // beyond the depth
     } catch (const ZoErr& e) {
-        error = e.msg();                  // "ZoStack: Invalid index 5"
+        error = e.msg();  // "ZoStack: Invalid index 5"
     }
 
-    ZoArray<int> squares(10);             // a plain array of 10 ints on the heap
+    ZoArray<int> squares(10);  // a plain array of 10 ints on the heap
     for (int i = 0; i < squares.count(); ++i)
         squares[i] = i * i;
     // [/doc]
@@ -101,23 +101,23 @@ TEST(DocsExamples, Containers) {
 
 TEST(DocsExamples, ContainersByKey) {
     // [doc containers.md]
-    ZoBTree<String, int> born(1, 1);          // owns the copies it stores
+    ZoBTree<String, int> born(1, 1);  // owns the copies it stores
     born.Put("Grace", 1906);
     born.Put("Ada", 1815);
     born.Put("Edsger", 1930);
-    int32_t n = born.Count();                 // 3
-    int grace = *born.Get("Grace");           // 1906; Get gives null for a missing key
-    String first = *born.KeyAt(1);            // "Ada": positions in key order, from 1
-    int second = *born.At(2);                 // 1930, Edsger's
-    born.Remove("Ada");                       // Edsger is now at position 1
+    int32_t n = born.Count();        // 3
+    int grace = *born.Get("Grace");  // 1906; Get gives null for a missing key
+    String first = *born.KeyAt(1);   // "Ada": positions in key order, from 1
+    int second = *born.At(2);        // 1930, Edsger's
+    born.Remove("Ada");              // Edsger is now at position 1
 
     ZoDictS colours(CaseInsensitiveTrimmed);  // keys match trimmed and in any case
     colours.Put(" Apple ", "red");
-    colours.Put("APPLE", "green");            // the same key: replaces "red"
+    colours.Put("APPLE", "green");  // the same key: replaces "red"
     colours.Put("cherry", "dark");
-    String apple = colours["apple"];          // "green"
-    String plum = colours["plum"];            // "": lookups never fail
-    String keys = colours.GlueKeys(", ");     // "apple, cherry": keys in their adjusted form
+    String apple = colours["apple"];       // "green"
+    String plum = colours["plum"];         // "": lookups never fail
+    String keys = colours.GlueKeys(", ");  // "apple, cherry": keys in their adjusted form
     // [/doc]
 
     EXPECT_EQ(n, 3);
@@ -148,22 +148,22 @@ TEST(DocsExamples, ContainersListsAndHandles) {
 
     // [doc containers.md]
     // struct Job : ZoFIFO2Member { ... String name; };  a member of at most one list
-    ZoFIFO2Base todo(true), done(true);       // true: the lists delete what they still hold
+    ZoFIFO2Base todo(true), done(true);  // true: the lists delete what they still hold
     todo.push(new Job("write"));
     todo.push(new Job("test"));
     Job* review = new Job("review");
     todo.push(review);
-    done.toEnd(todo.pop());                   // "write" moves to done
-    delete review;                            // leaves its list by itself: todo holds "test"
+    done.toEnd(todo.pop());  // "write" moves to done
+    delete review;           // leaves its list by itself: todo holds "test"
 
     // struct Note : ZoCopyCounter { ... String text; };  counted, made with new
     ZoCopier<Note> note(new Note("shared"));
     {
-        ZoCopier<Note> other = note;          // a second handle to the same Note
-        other->text << " by two";             // seen through both handles
-    }                                         // one handle again
-    String text = note->text;                 // "shared by two"
-    note = nullptr;                           // the last handle lets go: the Note is deleted
+        ZoCopier<Note> other = note;  // a second handle to the same Note
+        other->text << " by two";     // seen through both handles
+    }                                 // one handle again
+    String text = note->text;         // "shared by two"
+    note = nullptr;                   // the last handle lets go: the Note is deleted
     // [/doc]
 
     EXPECT_EQ(todo.count(), 1u);
@@ -182,29 +182,29 @@ TEST(DocsExamples, Files) {
     // [doc files.md]
     // Run with ZOUT_DRIVE_D naming a directory: drive d: is that directory.
     String dir("d:\\Reports");
-    int made = ZoMakeDir(dir);                             // 1
-    String name = ZoFullName(dir, "Week", "txt");          // "d:\Reports\Week.txt"
+    int made = ZoMakeDir(dir);                     // 1
+    String name = ZoFullName(dir, "Week", "txt");  // "d:\Reports\Week.txt"
     {
         ZoFile out(name, "w");
         out.putLine("monday: 12");
         out.putLine("tuesday: 15");
-    }                                                      // flushed and closed here
-    int32_t bytes = ZoFileSize(name);                      // 25: lines end in CR LF on disk
+    }                                  // flushed and closed here
+    int32_t bytes = ZoFileSize(name);  // 25: lines end in CR LF on disk
 
-    ZoFile in("D:\\REPORTS\\week.TXT", "r");               // letter case does not matter
+    ZoFile in("D:\\REPORTS\\week.TXT", "r");  // letter case does not matter
     int total = 0;
     for (String line = in.getLine(); !in.eof(); line = in.getLine())
         total += line.substr(line.contains(":") + 1).atoi();  // 12, then 15
     in.close();
 
     String folder, file, ext;
-    ZoSplitName(name, folder, file, ext);                  // "d:\Reports", "Week", "txt"
-    ZoPath tidy("d:/Reports/old/../Week.txt");             // tidy.C() is "d:\Reports\Week.txt"
-    int found = ZoFileExists("d:\\reports\\WEEK.TXT");     // 1
+    ZoSplitName(name, folder, file, ext);               // "d:\Reports", "Week", "txt"
+    ZoPath tidy("d:/Reports/old/../Week.txt");          // tidy.C() is "d:\Reports\Week.txt"
+    int found = ZoFileExists("d:\\reports\\WEEK.TXT");  // 1
     int listed = 0;
     for (ZoDirList list(dir, "*.txt"); list.ok(); list.next())
-        ++listed;                                          // 1: Week.txt
-    int gone = ZoDeleteFile(name) && ZoDeleteDir(dir);     // 1
+        ++listed;                                       // 1: Week.txt
+    int gone = ZoDeleteFile(name) && ZoDeleteDir(dir);  // 1
     // [/doc]
 
     EXPECT_EQ(made, 1);
@@ -228,21 +228,21 @@ TEST(DocsExamples, Time) {
     tzset();
 
     // [doc time.md]
-    ZoTime start(2024, 2, 28, 23, 30, 0, Local);     // local time
-    ZoTime later = start + 3600;                     // an hour later
-    String when = later.format("%Y-%m-%d %H:%M");    // "2024-02-29 00:30"
-    String text = later.toString();                  // "Thu Feb 29 00:30:00 2024"
+    ZoTime start(2024, 2, 28, 23, 30, 0, Local);   // local time
+    ZoTime later = start + 3600;                   // an hour later
+    String when = later.format("%Y-%m-%d %H:%M");  // "2024-02-29 00:30"
+    String text = later.toString();                // "Thu Feb 29 00:30:00 2024"
 
     ZoTimeInfo info;
-    later.local(&info);                              // info.mday == 29, info.wday == 5
-    const char* day = ZoTime::wDayName(info.wday);   // "Thursday" (1 is Sunday)
-    int32_t seconds = later - start;                 // 3600
+    later.local(&info);                             // info.mday == 29, info.wday == 5
+    const char* day = ZoTime::wDayName(info.wday);  // "Thursday" (1 is Sunday)
+    int32_t seconds = later - start;                // 3600
 
-    ZoTime tooLate(2040, 1, 1, 0, 0, 0, Local);      // past 2038-01-19 03:14:07 UTC
-    bool valid = tooLate.tick() != -1;               // false: -1 is "no valid time"
-    String none = tooLate.toString();                // ""
+    ZoTime tooLate(2040, 1, 1, 0, 0, 0, Local);  // past 2038-01-19 03:14:07 UTC
+    bool valid = tooLate.tick() != -1;           // false: -1 is "no valid time"
+    String none = tooLate.toString();            // ""
 
-    int32_t t0 = ZoMsec();                           // a millisecond tick for timing
+    int32_t t0 = ZoMsec();                              // a millisecond tick for timing
     uint32_t took = uint32_t(ZoMsec()) - uint32_t(t0);  // right across a wrap too
     // [/doc]
 
@@ -259,16 +259,16 @@ TEST(DocsExamples, Time) {
 
 TEST(DocsExamples, Random) {
     // [doc random.md]
-    ZoRand dice(42);                           // a fixed seed: the same numbers on every run
-    uint32_t roll = dice.next(1, 6);           // 1 to 6
-    uint32_t card = dice.next(52);             // 0 to 51
-    uint32_t any = dice.next();                // 0 to 2^31 - 1
+    ZoRand dice(42);                  // a fixed seed: the same numbers on every run
+    uint32_t roll = dice.next(1, 6);  // 1 to 6
+    uint32_t card = dice.next(52);    // 0 to 51
+    uint32_t any = dice.next();       // 0 to 2^31 - 1
 
     ZoRand replay = dice;                      // a copy goes on from the same point
     bool same = replay.next() == dice.next();  // true; the two stay independent
 
-    ZoRand other;                              // seeded from the process, thread and tick
-    uint32_t coin = other(2);                  // 0 or 1
+    ZoRand other;              // seeded from the process, thread and tick
+    uint32_t coin = other(2);  // 0 or 1
     // [/doc]
 
     ZoRand again(42);
@@ -290,21 +290,21 @@ long total = 0;
 
 int addThousand() {
     for (int i = 0; i < 1000; ++i) {
-        ZoLock hold(totalLock, false);            // waits for the mutex; released at the }
+        ZoLock hold(totalLock, false);  // waits for the mutex; released at the }
         ++total;
     }
-    return 0;                                     // the result is dropped
+    return 0;  // the result is dropped
 }
 
 long countOnTwoThreads() {
-    ZoThreadW<int> a(&addThousand, 0, false);     // default stack, signals blocked
+    ZoThreadW<int> a(&addThousand, 0, false);  // default stack, signals blocked
     ZoThreadW<int> b(&addThousand, 0, false);
     if (a.start() != 0 || b.start() != 0)
         ZoThrow("cannot start a thread");
     String me = ZoThreadBase::CurrentThreadId();  // "0" on the process's main thread
     a.wait();
     b.wait();
-    return total;                                 // 2000
+    return total;  // 2000
 }
 // [/doc]
 }  // namespace
@@ -390,4 +390,3 @@ TEST(DocsExamples, InstallPageQuotesTheClientProject) {
             << "docs/install.md does not quote " << q.file << " as it stands";
     }
 }
-
