@@ -30,4 +30,6 @@ void* hostAllocAligned(std::size_t size, std::size_t align) {
     return posix_memalign(&p, align, size ? size : 1) == 0 ? p : nullptr;
 }
 
+bool hostFailThisAlloc() { return shouldFail(); }
+
 void hostFailNextAllocs(int count) { failCountdown.store(count, std::memory_order_relaxed); }

@@ -16,5 +16,8 @@ void* hostAllocAligned(std::size_t size, std::size_t align);
 // Test hook: makes the next count host allocations fail, as an exhausted
 // host would. 0 switches it off.
 void hostFailNextAllocs(int count);
+// For the platform layer's other allocators: whether the test hook makes the
+// allocation being made now fail (and counts it).
+bool hostFailThisAlloc();
 
 #endif

@@ -1,0 +1,112 @@
+// Platform layer: the pool of 64 KB blocks, cut from 2 MB regions mapped from
+// the system. Regions stay mapped; released blocks go on one of two lists:
+// "warm" ones (the most recent few) keep their pages, "cold" ones have all
+// pages but their first handed back with MADV_FREE, so the system takes them
+// only when it needs memory, and reuse before then costs no page fault.
+#include "hostblock.h"
+
+#include "hostmem.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace {
+constexpr std::size_t BlocksPerRegion = 32;
+constexpr std::size_t RegionSize = BlocksPerRegion * HostBlockSize;
+constexpr std::size_t WarmLimit = 16;
+
+// A released block's first page holds the link; it is never handed back.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+std::mutex poolLock;
+FreeBlock* warm = nullptr;
+FreeBlock* cold = nullptr;
+std::size_t warmCount = 0;
+std::size_t inUse = 0;
+unsigned char* fresh = nullptr;  // blocks of the newest region never handed out
+std::size_t freshLeft = 0;
+
+bool mapRegion() {
+    // One block more than the region, so that an aligned region fits; the
+    // unaligned ends are unmapped again.
+    const std::size_t span = RegionSize + HostBlockSize;
+    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (start + HostBlockSize - 1) & ~std::uintptr_t(HostBlockSize - 1);
+    const std::uintptr_t end = first + RegionSize;
+    if (first > start)
+        munmap(p, first - start);
+    if (start + span > end)
+        munmap(reinterpret_cast<void*>(end), start + span - end);
+    fresh = reinterpret_cast<unsigned char*>(first);
+    freshLeft = BlocksPerRegion;
+    return true;
+}
+
+void handBackPages(void* block) {
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    if (page == 0 || page >= HostBlockSize)
+        return;
+#ifdef MADV_FREE
+    const int advice = MADV_FREE;
+#else
+    const int advice = MADV_DONTNEED;
+#endif
+    madvise(static_cast<unsigned char*>(block) + page, HostBlockSize - page, advice);
+}
+}  // namespace
+
+void* hostAllocBlock() {
+    if (hostFailThisAlloc())
+        return nullptr;
+    std::lock_guard<std::mutex> hold(poolLock);
+    FreeBlock* b;
+    if (warm) {
+        b = warm;
+        warm = b->next;
+        --warmCount;
+    } else if (cold) {
+        b = cold;
+        cold = b->next;
+    } else {
+        if (freshLeft == 0 && !mapRegion())
+            return nullptr;
+        b = reinterpret_cast<FreeBlock*>(fresh);
+        fresh += HostBlockSize;
+        --freshLeft;
+    }
+    ++inUse;
+    return b;
+}
+
+void hostFreeBlock(void* block) {
+    if (!block)
+        return;
+    FreeBlock* b = static_cast<FreeBlock*>(block);
+    {
+        std::lock_guard<std::mutex> hold(poolLock);
+        --inUse;
+        if (warmCount < WarmLimit) {
+            b->next = warm;
+            warm = b;
+            ++warmCount;
+            return;
+        }
+    }
+    handBackPages(block);
+    std::lock_guard<std::mutex> hold(poolLock);
+    b->next = cold;
+    cold = b;
+}
+
+std::size_t hostBlocksInUse() {
+    std::lock_guard<std::mutex> hold(poolLock);
+    return inUse;
+}
