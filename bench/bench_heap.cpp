@@ -19,7 +19,6 @@ template <unsigned N> struct Pooled : ZoMem {
 
 struct PlainBase {
     virtual ~PlainBase() = default;
-    uint16_t tag = 0;
 };
 static_assert(sizeof(PlainBase) == sizeof(ZoMem), "the same header on both sides");
 

@@ -4,30 +4,38 @@
 int ZoLocker::e = 0;
 bool ZoLock::lockFlag = true;
 
-bool ZoMutex::lock(bool dontWait) {
-    const std::thread::id self = std::this_thread::get_id();
-    if (itsOwner.load(std::memory_order_relaxed) == self) {
-        ++itsDepth;
-        return true;
+// A thread that finds a mutex held sleeps on one of a few shared condition
+// variables, chosen by the mutex's address; a wake-up for another mutex of the
+// same slot only makes it look again.
+namespace {
+struct ParkingSlot {
+    std::mutex lock;
+    std::condition_variable wake;
+};
+ParkingSlot parking[64];
+
+ParkingSlot& slotOf(const void* m) { return parking[(reinterpret_cast<uintptr_t>(m) >> 4) % 64]; }
+}  // namespace
+
+void ZoMutex::lockContended() {
+    for (int spin = 0; spin < 100; ++spin) {
+        uint32_t expected = Free;
+        if (itsState.load(std::memory_order_relaxed) == Free &&
+            itsState.compare_exchange_weak(expected, Held, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        std::this_thread::yield();
     }
-    if (dontWait) {
-        if (!itsMutex.try_lock())
-            return false;
-    } else {
-        itsMutex.lock();
-    }
-    itsOwner.store(self, std::memory_order_relaxed);
-    itsDepth = 1;
-    return true;
+    ParkingSlot& p = slotOf(this);
+    std::unique_lock<std::mutex> hold(p.lock);
+    // Marking the mutex Waited before sleeping makes its holder wake the slot.
+    while (itsState.exchange(Waited, std::memory_order_acquire) != Free)
+        p.wake.wait(hold);
 }
 
-void ZoMutex::unlock() {
-    if (itsOwner.load(std::memory_order_relaxed) != std::this_thread::get_id())
-        return;
-    if (--itsDepth == 0) {
-        itsOwner.store(std::thread::id(), std::memory_order_relaxed);
-        itsMutex.unlock();
-    }
+void ZoMutex::wakeOne() {
+    ParkingSlot& p = slotOf(this);
+    { std::lock_guard<std::mutex> hold(p.lock); }
+    p.wake.notify_all();
 }
 
 ZoSema::ZoSema(int n) : itsCount(n) {}
@@ -94,14 +102,7 @@ void ZoRWLock::unlock() {
     itsChange.notify_all();
 }
 
-ZoLock::ZoLock(ZoMutex& mutex, bool dontWait) : itsLocker(&mutex), itsGot(mutex.lock(dontWait)) {}
-
 ZoLock::ZoLock(ZoSema& sema, bool dontWait) : itsLocker(&sema), itsGot(sema.lock(dontWait)) {}
 
 ZoLock::ZoLock(ZoRWLock& sema, RW rw, bool dontWait)
     : itsLocker(&sema), itsGot(rw == Write ? sema.writeLock(dontWait) : sema.readLock(dontWait)) {}
-
-ZoLock::~ZoLock() {
-    if (itsGot)
-        itsLocker->unlock();
-}

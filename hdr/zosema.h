@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -25,20 +26,67 @@ protected:
 
 // Recursive: the holder may lock again and must unlock as often. An unlock by
 // a thread that does not hold the mutex does nothing.
+//
+// The uncontended path is inline: one compare-and-swap to take the mutex and
+// one exchange to give it back. A thread that finds it held spins briefly and
+// then sleeps in zosema.cpp until the holder wakes it.
 class ZO_API ZoMutex final : public ZoLocker {
 public:
     ZoMutex() = default;
     ~ZoMutex() = default;
 
-    bool lock(bool dontWait);  // false only when dontWait and another thread holds it
-    void unlock() override;
+    // false only when dontWait and another thread holds it
+    bool lock(bool dontWait) {
+        const uintptr_t self = threadTag();
+        if (itsOwner.load(std::memory_order_relaxed) == self) {
+            ++itsDepth;
+            return true;
+        }
+        uint32_t expected = Free;
+        if (!itsState.compare_exchange_strong(expected, Held, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+            if (dontWait)
+                return false;
+            lockContended();
+        }
+        itsOwner.store(self, std::memory_order_relaxed);
+        itsDepth = 1;
+        return true;
+    }
+    void unlock() override {
+        if (itsOwner.load(std::memory_order_relaxed) != threadTag() || --itsDepth != 0)
+            return;
+        itsOwner.store(0, std::memory_order_relaxed);
+        if (itsState.exchange(Free, std::memory_order_release) == Waited)
+            wakeOne();
+    }
     bool get(bool dontWait) { return lock(dontWait); }
     void release() { unlock(); }
 
+    // A value that tells the calling thread from every other live thread.
+    static uintptr_t threadTag() {
+#if defined(__has_builtin) && (defined(__x86_64__) || defined(__aarch64__))
+#if __has_builtin(__builtin_thread_pointer)
+        return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+#define ZOSEMA_TAG_DONE
+#endif
+#endif
+#ifndef ZOSEMA_TAG_DONE
+        static thread_local char tag;
+        return reinterpret_cast<uintptr_t>(&tag);
+#endif
+#undef ZOSEMA_TAG_DONE
+    }
+
 private:
-    std::mutex itsMutex;
-    std::atomic<std::thread::id> itsOwner{};
-    unsigned itsDepth = 0;
+    enum : uint32_t { Free = 0, Held = 1, Waited = 2 };  // Waited: held, and a thread may sleep on it
+
+    void lockContended();
+    void wakeOne();
+
+    std::atomic<uint32_t> itsState{Free};
+    unsigned itsDepth = 0;               // written only by the holder
+    std::atomic<uintptr_t> itsOwner{0};  // threadTag() of the holder, 0 when free
 };
 
 class ZO_API ZoSema final : public ZoLocker {
@@ -81,10 +129,13 @@ class ZO_API ZoLock : private ZoNoCopy {
 public:
     enum RW { Read = 0, Write = 1 };
 
-    ZoLock(ZoMutex& mutex, bool dontWait);
+    ZoLock(ZoMutex& mutex, bool dontWait) : itsLocker(&mutex), itsGot(mutex.lock(dontWait)) {}
     ZoLock(ZoSema& sema, bool dontWait);
     ZoLock(ZoRWLock& sema, RW rw, bool dontWait);
-    ~ZoLock();
+    ~ZoLock() {
+        if (itsGot)
+            itsLocker->unlock();
+    }
 
     bool got() const { return itsGot; }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <type_traits>
 
@@ -127,4 +128,24 @@ TEST(ZoLockConcurrent, MutexSerialisesIncrements) {
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(counter, 80000);
+}
+
+TEST(ZoLockConcurrent, AThreadWaitingForAHeldMutexIsWokenWhenItIsFreed) {
+    ZoMutex m;
+    ASSERT_TRUE(m.lock(false));
+    std::atomic<int> stage{0};
+    std::thread waiter([&] {
+        stage = 1;
+        ZoLock hold(m, false);  // spins, then sleeps until the holder lets go
+        stage = 2;
+    });
+    while (stage.load() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stage.load(), 1);
+    m.unlock();
+    waiter.join();
+    EXPECT_EQ(stage.load(), 2);
+    EXPECT_TRUE(m.lock(true));  // the waiter gave it back
+    m.unlock();
 }
