@@ -1,7 +1,7 @@
 // ZoBinFile over the platform layer's handles (hostfile.h), and ZoFile, its
-// buffered text form: 4096-byte blocks read with CR LF turned into LF (a CR
-// that ends a block waits for the next one), output gathered and written as
-// CR LF lines.
+// buffered text form: 4096-byte blocks whose CR LF pairs are handed out as
+// LF (a CR that ends a block waits for the next one), output gathered and
+// written as CR LF lines.
 #include "zoio.h"
 
 #include "hostfile.h"
@@ -26,6 +26,23 @@ const ModeEntry Modes[] = {
 };
 
 constexpr uint16_t CopyBlock = 32000;
+
+// n bytes at p with every CR LF turned into LF, appended to out.
+void appendLf(String& out, const char* p, std::size_t n) {
+    char piece[4096];
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
+            continue;
+        piece[k++] = p[i];
+        if (k == sizeof piece) {
+            out << String(piece, uint16_t(k));
+            k = 0;
+        }
+    }
+    if (k)
+        out << String(piece, uint16_t(k));
+}
 
 }  // namespace
 
@@ -143,6 +160,20 @@ int32_t ZoBinFile::len() {
 int ZoBinFile::copyFrom(ZoBinFile& src) {
     if (!ok() || !src.ok())
         return 0;
+    // The host copies between two files without the data passing through here.
+    for (bool first = true;; first = false) {
+        long n = hostCopyFileData(src.fh, fh, std::size_t(1) << 30);
+        if (n == 0) {
+            src.eofFlag = 1;
+            return 1;
+        }
+        if (n == -2 && first)
+            break;  // not between these two: read and write instead
+        if (n < 0) {
+            errFlag = 1;
+            return 0;
+        }
+    }
     char* scratch = new (std::nothrow) char[CopyBlock];
     if (!scratch)
         return 0;
@@ -204,11 +235,16 @@ void ZoFile::close() {
     init();
 }
 
+// Reading: buf keeps the room of a whole block, into which each block is
+// read; bufOffs + bufLen is how much of it the current block fills. A block
+// keeps its CR LF pairs until they are handed out as LF; none is ever split
+// between two blocks, because a CR that ends a block waits for the next one.
 int ZoFile::doRead() {
     if (rwMode != rwRead)
         return 0;
-    StringBuf block(BlockSize);
-    char* p = block.buf();
+    if (buf.len() != BlockSize)
+        buf = String('\0', BlockSize);
+    char* p = buf.CString();
     uint16_t have = 0;
     if (brokenCrLf) {
         p[0] = '\r';
@@ -220,24 +256,8 @@ int ZoFile::doRead() {
         brokenCrLf = 1;
         --n;
     }
-    const char* r = p;
-    const char* end = p + have + n;
-    char* w = p;
-    // Every CR LF becomes LF; the text moves down over the dropped CRs.
-    while (const char* cr = static_cast<const char*>(std::memchr(r, '\r', std::size_t(end - r)))) {
-        std::size_t keep = std::size_t(cr - r) + (cr + 1 < end && cr[1] == '\n' ? 0 : 1);
-        if (w != r)
-            std::memmove(w, r, keep);
-        w += keep;
-        r = cr + 1;
-    }
-    if (w != r)
-        std::memmove(w, r, std::size_t(end - r));
-    w += end - r;
-    block.shrinkTo(uint16_t(w - p));
-    buf = block.s();
     bufOffs = 0;
-    bufLen = int16_t(buf.len());
+    bufLen = int16_t(have + n);
     if (bufLen == 0)
         eofFlag = 1;
     return bufLen;
@@ -248,10 +268,11 @@ int ZoFile::getChar() {
         return -1;
     if (bufLen == 0 && doRead() == 0)
         return -1;
-    int c = static_cast<unsigned char>(buf.C()[bufOffs]);
-    ++bufOffs;
-    --bufLen;
-    return c;
+    const char* at = buf.C() + bufOffs;
+    int step = at[0] == '\r' && bufLen > 1 && at[1] == '\n' ? 2 : 1;
+    bufOffs = int16_t(bufOffs + step);
+    bufLen = int16_t(bufLen - step);
+    return static_cast<unsigned char>(at[step - 1]);
 }
 
 String ZoFile::getLine() {
@@ -261,17 +282,18 @@ String ZoFile::getLine() {
     uint16_t start = uint16_t(bufOffs);
     for (;;) {
         const char* text = buf.C();
-        uint16_t total = buf.len();
+        uint16_t total = uint16_t(bufOffs + bufLen);
         const void* lf = start < total ? std::memchr(text + start, '\n', total - start) : nullptr;
         if (lf) {
             uint16_t at = uint16_t(static_cast<const char*>(lf) - text);
             bufOffs = int16_t(at + 1);
             bufLen = int16_t(total - at - 1);
-            String piece(text + start, uint16_t(at - start));
+            uint16_t end = at > start && text[at - 1] == '\r' ? uint16_t(at - 1) : at;
             if (collected.empty())
-                return piece;
-            return collected << piece;
+                return String(text + start, uint16_t(end - start));
+            return collected << String(text + start, uint16_t(end - start));
         }
+        // No LF in the rest, so no CR LF pair either.
         if (start < total)
             collected << String(text + start, uint16_t(total - start));
         start = 0;
@@ -286,10 +308,11 @@ String ZoFile::getLine() {
 String ZoFile::read() {
     if (rwMode != rwRead)
         return String();
-    String all(buf);
+    String all;
+    appendLf(all, buf.C(), std::size_t(bufOffs + bufLen));
     while (doRead() > 0)
-        all << buf;
-    bufOffs = int16_t(buf.len());
+        appendLf(all, buf.C(), std::size_t(bufLen));
+    bufOffs = int16_t(bufOffs + bufLen);
     bufLen = 0;
     return all;
 }

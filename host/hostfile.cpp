@@ -396,6 +396,17 @@ int64_t hostSeekFile(int fh, int64_t offset, int origin) {
 
 void hostCloseFile(int fh) { close(fh); }
 
+long hostCopyFileData(int from, int to, std::size_t n) {
+    ssize_t r;
+    do
+        r = copy_file_range(from, nullptr, to, nullptr, n, 0);
+    while (r < 0 && errno == EINTR);
+    if (r < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF ||
+                  errno == ETXTBSY || errno == EPERM))
+        return -2;
+    return long(r);
+}
+
 bool hostFileStatus(const char* name, HostFileStatus* out) {
     std::string path;
     if (!hostFindName(name, &path))

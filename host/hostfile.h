@@ -56,6 +56,11 @@ void hostCapWrites(std::size_t cap);
 // origin: 0 start, 1 current position, 2 end. The new position, or -1.
 int64_t hostSeekFile(int fh, int64_t offset, int origin);
 void hostCloseFile(int fh);
+// Copies up to n bytes from the position of from to the position of to,
+// moving both, inside the host. The count copied (0 at the end of from), -1
+// for a failure, or -2 when the host cannot copy between these two handles
+// (then nothing was copied and the caller reads and writes itself).
+long hostCopyFileData(int from, int to, std::size_t n);
 
 // ---- Status ----
 

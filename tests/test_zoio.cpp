@@ -183,6 +183,29 @@ TEST_F(BinFile, CopyFromCopiesTheRestAndNothingAtTheEnd) {
     EXPECT_EQ(again.copyFrom(closed), 0);
 }
 
+TEST_F(BinFile, CopyFromAPipeAndAFailedCopy) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string data(20000, 'p');
+    ASSERT_EQ(::write(fds[1], data.data(), data.size()), ssize_t(data.size()));
+    ::close(fds[1]);
+    {
+        ZoBinFile src(int16_t(fds[0]), int16_t(1));
+        ZoBinFile dst(at("fromPipe"), "w");
+        EXPECT_EQ(dst.copyFrom(src), 1);
+    }
+    EXPECT_EQ(get("fromPipe"), data);
+
+    put("big", std::string(5000, 'b'));
+    ZoBinFile src(at("big"), "r");
+    ZoBinFile dst(at("limited"), "w");
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(dst.copyFrom(src), 0);  // the destination could not take it all
+    }
+    EXPECT_FALSE(dst.ok());
+}
+
 TEST_F(BinFile, ShortWritesAreCompleted) {
     std::string data(50000, 'q');
     for (std::size_t i = 0; i < data.size(); i += 13)
