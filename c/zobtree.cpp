@@ -453,13 +453,7 @@ int ZoBTreeBase::RemoveAt(int32_t I) {
     return 1;
 }
 
-void* ZoBTreeBase::Extract(void* Key) {
-    if (!itsRoot)
-        return nullptr;
-    int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found);
-    if (found < 0)
-        return nullptr;
+void* ZoBTreeBase::extractEntry(ZoBnode* n, int found) {
     ZoBTreeEntry gone = n->eye[found];
     n->eye[found] = ZoBTreeEntry::Page0;
     ZoBnode::remove(n, found, &itsRoot);
@@ -468,17 +462,18 @@ void* ZoBTreeBase::Extract(void* Key) {
     return gone.Val;
 }
 
+void* ZoBTreeBase::Extract(void* Key) {
+    if (!itsRoot)
+        return nullptr;
+    int found;
+    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    return found < 0 ? nullptr : extractEntry(n, found);
+}
+
 void* ZoBTreeBase::ExtractAt(int32_t I) {
     int found;
     ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
-    if (found < 0)
-        return nullptr;
-    ZoBTreeEntry gone = n->eye[found];
-    n->eye[found] = ZoBTreeEntry::Page0;
-    ZoBnode::remove(n, found, &itsRoot);
-    if (gone.Key)
-        delItem(gone.Key, nullptr);
-    return gone.Val;
+    return found < 0 ? nullptr : extractEntry(n, found);
 }
 
 int ZoBTreeBase::Pop(void*& Key, void*& Val) {

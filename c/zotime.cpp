@@ -34,6 +34,19 @@ template <class Field> void put(Field* to, Field value) {
         *to = value;
 }
 
+// Hands the fields of a decomposed time to the callers' variables that are not null.
+void spread(const ZoTimeInfo& i, int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, int16_t* minute,
+            int16_t* second, int16_t* yearDay, int16_t* weekDay) {
+    put(year, i.year);
+    put(month, i.mon);
+    put(mday, i.mday);
+    put(hour, i.hour);
+    put(minute, i.min);
+    put(second, i.sec);
+    put(yearDay, i.yday);
+    put(weekDay, i.wday);
+}
+
 const char* const dayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 const char* const dayShort[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 const char* const monNames[12] = {"January", "February", "March",     "April",   "May",      "June",
@@ -85,14 +98,7 @@ bool ZoTime::local(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, 
                    int16_t* yearDay, int16_t* weekDay, ZoTimeZone* zone) const {
     ZoTimeInfo i;
     bool ok = local(&i);
-    put(year, i.year);
-    put(month, i.mon);
-    put(mday, i.mday);
-    put(hour, i.hour);
-    put(minute, i.min);
-    put(second, i.sec);
-    put(yearDay, i.yday);
-    put(weekDay, i.wday);
+    spread(i, year, month, mday, hour, minute, second, yearDay, weekDay);
     put(zone, i.zone);
     return ok;
 }
@@ -101,14 +107,7 @@ bool ZoTime::gmt(int16_t* year, int16_t* month, int16_t* mday, int16_t* hour, in
                  int16_t* yearDay, int16_t* weekDay) const {
     ZoTimeInfo i;
     bool ok = gmt(&i);
-    put(year, i.year);
-    put(month, i.mon);
-    put(mday, i.mday);
-    put(hour, i.hour);
-    put(minute, i.min);
-    put(second, i.sec);
-    put(yearDay, i.yday);
-    put(weekDay, i.wday);
+    spread(i, year, month, mday, hour, minute, second, yearDay, weekDay);
     return ok;
 }
 

@@ -87,6 +87,11 @@ protected:
     }
 
     ZoBnode* itsRoot;
+
+private:
+    // Takes entry found of node n out of the tree; hands its key to delItem
+    // and returns its value.
+    void* extractEntry(ZoBnode* n, int found);
 };
 
 // Typed tree over heap objects K and V. keyOwned / valOwned say whether
