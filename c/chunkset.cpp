@@ -4,18 +4,21 @@
 #include "zoerr.h"
 #include "zoshared.h"
 
+#include "hostblock.h"
+#include "hostmem.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 constexpr unsigned SharedArea = 64002;
+constexpr unsigned OwnChunkLen = ChunkSetType::OwnChunkLen;
 constexpr unsigned OwnSlotLimit = 32245;  // beyond it a chunk of its own has the largest slot
 constexpr unsigned LargestSlot = 64491;
 
 unsigned LiveOnList[14];
 unsigned LiveOwn;
-
-unsigned sizeLogOf(unsigned len) { return 32 - unsigned(__builtin_clz(len)); }  // smallest k with 2^k > len
 }  // namespace
 
 ChunkType* ChunkSetType::chunk[14];
@@ -29,8 +32,52 @@ unsigned ChunkType::bufSize(unsigned size) {
     return size <= OwnSlotLimit ? 2 * size : LargestSlot;
 }
 
+static_assert(offsetof(ChunkType, Area) + SharedArea <= HostBlockSize, "a shared chunk fills one host block");
+
+// A shared chunk (slots of at most 4096 bytes) takes a pooled 64 KB block, so
+// giving the last one of a class back and opening it again costs little. A
+// chunk of its own takes a general block of its size and a little more, in
+// which it starts on a 64-byte boundary; the word before it holds the
+// block's address.
+namespace {
+void* ownChunkMemory(std::size_t bytes) {
+    const std::size_t align = alignof(ChunkType);
+    unsigned char* raw = static_cast<unsigned char*>(hostAlloc(bytes + align + sizeof(void*)));
+    if (!raw)
+        return nullptr;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
+    unsigned char* chunk = reinterpret_cast<unsigned char*>(at);
+    std::memcpy(chunk - sizeof(void*), &raw, sizeof raw);
+    return chunk;
+}
+
+void freeOwnChunkMemory(void* chunk) {
+    void* raw;
+    std::memcpy(&raw, static_cast<unsigned char*>(chunk) - sizeof(void*), sizeof raw);
+    hostFree(raw);
+}
+}  // namespace
+
 void* ChunkType::operator new(std::size_t sz, unsigned size) noexcept {
-    return allocShared(sz - sizeof Area + bufSize(size));
+    if (size <= OwnChunkLen)
+        return hostAllocBlock();
+    return ownChunkMemory(sz - sizeof Area + bufSize(size));
+}
+
+void ChunkType::operator delete(void* p, unsigned size) noexcept {
+    if (size <= OwnChunkLen)
+        hostFreeBlock(p);
+    else
+        freeOwnChunkMemory(p);
+}
+
+void ChunkType::release(ChunkType* c) {
+    const bool shared = c->H.First != nullptr;
+    c->~ChunkType();
+    if (shared)
+        hostFreeBlock(c);
+    else
+        freeOwnChunkMemory(c);
 }
 
 ChunkType::ChunkType(unsigned size, ChunkType** first) {
@@ -52,31 +99,6 @@ ChunkType::ChunkType(unsigned size, ChunkType** first) {
     H.Capacity = H.FreeCount;
 }
 
-void ChunkType::allocate(unsigned char*& buf, uint16_t& offset) {
-    unsigned char* base = reinterpret_cast<unsigned char*>(this);
-    if (H.Freedman) {
-        offset = H.Freedman;
-        std::memcpy(&H.Freedman, base + offset, sizeof H.Freedman);
-    } else {
-        offset = H.Frontier;
-        H.Frontier = uint16_t(H.Frontier + H.SlotSize);
-    }
-    buf = base + offset;
-    if (--H.FreeCount == 0)  // a chunk of its own wraps to 65535 and stays off every list
-        unlink();
-}
-
-bool ChunkType::deallocate(uint16_t offset) {
-    unsigned char* base = reinterpret_cast<unsigned char*>(this);
-    std::memcpy(base + offset, &H.Freedman, sizeof H.Freedman);
-    H.Freedman = offset;
-    if (H.FreeCount++ == 0 && H.First) {
-        H.Next = *H.First;
-        *H.First = this;
-    }
-    return H.FreeCount == H.Capacity;
-}
-
 void ChunkType::unlink() {
     if (!H.First)
         return;
@@ -88,40 +110,42 @@ void ChunkType::unlink() {
     }
 }
 
-void ChunkSetType::allocate(uint16_t& len, unsigned char*& buf, uint16_t& offset) {
-    if (len == 0) {
-        buf = EmptyBuf;
-        offset = 0;
-        return;
+// The slow half of allocate: a new chunk for the class, a chunk of its own, or
+// the first string of all. Nothing is raised while the storage is held, since
+// raising builds a String.
+void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& offset) {
+    ZoMutex& m = ZoLazyMutex(ChunkSetMutex);
+    {
+        ZoPoolGuard guard(m);
+        if (len > MaxLen)
+            len = MaxLen;
+        ChunkType* c;
+        if (len >= OwnChunkLen) {
+            unsigned need = unsigned(len) + 1;
+            c = new (need) ChunkType(need <= OwnSlotLimit ? 2 * need : LargestSlot, nullptr);
+        } else {
+            unsigned k = sizeLogOf(len);
+            c = chunk[k];
+            if (!c)
+                c = new (1u << k) ChunkType(1u << k, &chunk[k]);
+        }
+        if (c) {
+            c->allocate(buf, offset);
+            return;
+        }
     }
-    ZoLock guard(ZoLazyMutex(ChunkSetMutex), false);
-    if (len > MaxLen)
-        len = MaxLen;
-    if (len >= OwnChunkLen) {
-        unsigned need = unsigned(len) + 1;
-        ChunkType* own = ZoCheckNew(new (need) ChunkType(need <= OwnSlotLimit ? 2 * need : LargestSlot, nullptr));
-        own->allocate(buf, offset);
-        return;
-    }
-    unsigned k = sizeLogOf(len);
-    ChunkType* c = chunk[k];
-    if (!c)
-        c = ZoCheckNew(new (1u << k) ChunkType(1u << k, &chunk[k]));
-    c->allocate(buf, offset);
+    ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory"
 }
 
-void ChunkSetType::deallocate(unsigned char* buf, uint16_t offset) {
-    if (offset == 0)
-        return;
-    ZoLock guard(ZoLazyMutex(ChunkSetMutex), false);
-    ChunkType* c = chunkOf(buf, offset);
+void ChunkSetType::deallocateSlow(ChunkType* c, uint16_t offset) {
+    ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));
     if (c->deallocate(offset)) {
         c->unlink();
         if (c->H.First)
             --LiveOnList[c->H.First - chunk];
         else
             --LiveOwn;
-        delete c;
+        ChunkType::release(c);
     }
 }
 
@@ -156,11 +180,11 @@ void ChunkSetType::reallocate(unsigned char*& buf, uint16_t& offset, uint16_t ne
 }
 
 unsigned ChunkSetType::liveChunks(unsigned sizeLog) {
-    ZoLock guard(ZoLazyMutex(ChunkSetMutex), false);
+    ZoPoolGuard guard(ZoLazyMutex(ChunkSetMutex));
     return LiveOnList[sizeLog];
 }
 
 unsigned ChunkSetType::ownChunks() {
-    ZoLock guard(ZoLazyMutex(ChunkSetMutex), false);
+    ZoPoolGuard guard(ZoLazyMutex(ChunkSetMutex));
     return LiveOwn;
 }

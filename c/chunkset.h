@@ -6,14 +6,24 @@
 // buffer, the slot's offset in its chunk (the chunk is buffer - offset) and its
 // length; offset 0 marks the static empty buffer, which is never freed. All of
 // it is guarded by one mutex.
+//
+// Memory: a shared chunk is one 64 KB host block (hostblock.h), a chunk of its
+// own a general block of its size. Slots start 64 bytes into the chunk, so
+// every slot of 64 bytes or more, and every long string, starts on a cache line.
+//
+// Speed: taking a slot from a chunk that has one and giving back a slot that
+// neither empties nor refills its chunk are inline, so String's constructors
+// and destructor do them without a call; everything else (new chunks, chunks
+// of their own, the list changes) is in chunkset.cpp.
 #ifndef CHUNKSET_H
 #define CHUNKSET_H
 
 #include "shardmem.h"
-#include "zosema.h"
+#include "zoshared.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 struct ChunkType;
 
@@ -32,17 +42,47 @@ struct ChunkType : SharedMemory {
     enum : uint16_t { ChunkPlate = 0xDADA };
 
     ChunkHeadType H;
-    unsigned char Area[64];  // placeholder: the real area is sized by operator new
+    alignas(64) unsigned char Area[64];  // placeholder: the real area is sized by operator new
 
     static unsigned bufSize(unsigned size);
+    // Null when the host has no memory.
     static void* operator new(std::size_t sz, unsigned size) noexcept;
-    static void operator delete(void* p) noexcept { freeShared(p); }
-    static void operator delete(void* p, unsigned) noexcept { freeShared(p); }
+    static void operator delete(void* p, unsigned size) noexcept;
+    // Destroys a chunk made by the operator new above and frees its memory.
+    static void release(ChunkType* c);
 
     ChunkType(unsigned size, ChunkType** first);
 
-    void allocate(unsigned char*& buf, uint16_t& offset);
-    bool deallocate(uint16_t offset);
+    unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
+
+    // Takes a slot; the chunk must have one. A chunk of its own starts at
+    // FreeCount 0, so its single allocation wraps the count to 65535 and
+    // never unlinks.
+    void allocate(unsigned char*& buf, uint16_t& offset) {
+        if (H.Freedman) {
+            offset = H.Freedman;
+            std::memcpy(&H.Freedman, base() + offset, sizeof H.Freedman);
+        } else {
+            offset = H.Frontier;
+            H.Frontier = uint16_t(H.Frontier + H.SlotSize);
+        }
+        buf = base() + offset;
+        if (--H.FreeCount == 0)
+            unlink();
+    }
+    // Gives a slot back; true when the chunk is now entirely free.
+    bool deallocate(uint16_t offset) {
+        std::memcpy(base() + offset, &H.Freedman, sizeof H.Freedman);
+        H.Freedman = offset;
+        if (H.FreeCount++ == 0 && H.First) {
+            H.Next = *H.First;
+            *H.First = this;
+        }
+        return H.FreeCount == H.Capacity;
+    }
+    // Whether giving a slot back leaves the chunk on the list it is on, and
+    // not empty: a chunk of its own never qualifies (its count wraps to 0).
+    bool releaseStaysPut() const { return H.FreeCount != 0 && uint16_t(H.FreeCount + 1) != H.Capacity; }
     void unlink();
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
@@ -58,8 +98,36 @@ public:
     static std::atomic<ZoMutex*> ChunkSetMutex;
 
     // A buffer for len characters (len is cut to MaxLen).
-    static void allocate(uint16_t& len, unsigned char*& buf, uint16_t& offset);
-    static void deallocate(unsigned char* buf, uint16_t offset);
+    static void allocate(uint16_t& len, unsigned char*& buf, uint16_t& offset) {
+        if (len == 0) {
+            buf = EmptyBuf;
+            offset = 0;
+            return;
+        }
+        if (len < OwnChunkLen) {
+            if (ZoMutex* m = ChunkSetMutex.load(std::memory_order_acquire)) {
+                ZoPoolGuard guard(*m);
+                if (ChunkType* c = chunk[sizeLogOf(len)]) {
+                    c->allocate(buf, offset);
+                    return;
+                }
+            }
+        }
+        allocateSlow(len, buf, offset);
+    }
+    static void deallocate(unsigned char* buf, uint16_t offset) {
+        if (offset == 0)
+            return;
+        ChunkType* c = chunkOf(buf, offset);
+        {
+            ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));  // made with the buffer
+            if (c->releaseStaysPut()) {
+                c->deallocate(offset);
+                return;
+            }
+        }
+        deallocateSlow(c, offset);
+    }
     // Grows to len + addLen characters (cut to MaxLen), keeping the text.
     static void reallocate(unsigned char*& buf, uint16_t& offset, uint16_t& len, uint32_t addLen);
     // Room for newLen characters without keeping the text.
@@ -71,9 +139,16 @@ public:
     static ChunkType* chunkOf(const unsigned char* buf, uint16_t offset) {
         return reinterpret_cast<ChunkType*>(const_cast<unsigned char*>(buf) - offset);
     }
+    // The size class of a string of len (1 .. 4095) characters: the smallest
+    // k with 2^k > len.
+    static unsigned sizeLogOf(unsigned len) { return 32 - unsigned(__builtin_clz(len)); }
 
     static unsigned liveChunks(unsigned sizeLog);  // for tests: chunks on list sizeLog
     static unsigned ownChunks();                   // for tests: chunks of their own
+
+private:
+    static void allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& offset);
+    static void deallocateSlow(ChunkType* c, uint16_t offset);
 };
 
 #endif

@@ -122,7 +122,7 @@ unsigned ZoMemHeap::classOf(std::size_t reqsize) {
 }
 
 unsigned ZoMemHeap::liveChunks(unsigned sizeClass) {
-    ZoLock guard(ZoLazyMutex(ZoMemChunkMutex[sizeClass]), false);
+    ZoPoolGuard guard(ZoLazyMutex(ZoMemChunkMutex[sizeClass]));
     return LiveChunks[sizeClass];
 }
 
@@ -135,11 +135,19 @@ void* ZoMem::operator new(std::size_t reqsize) {
     if (cls == MaxDifferentChunks)
         return ::operator new(reqsize);
 
-    ZoLock guard(ZoLazyMutex(ZoMemChunkMutex[cls]), false);
-    ZoMemChunkType* c = FirstNonFullChunk[cls];
-    if (!c)
-        c = new (ZoCheckNew(hostAllocBlock())) ZoMemChunkType(uint16_t(cls));
-    return c->allocate();
+    ZoMutex& m = ZoLazyMutex(ZoMemChunkMutex[cls]);
+    {
+        ZoPoolGuard guard(m);
+        ZoMemChunkType* c = FirstNonFullChunk[cls];
+        if (!c) {
+            void* block = hostAllocBlock();
+            if (block)
+                c = new (block) ZoMemChunkType(uint16_t(cls));
+        }
+        if (c)
+            return c->allocate();
+    }
+    return ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory", holding nothing
 }
 
 void ZoMem::operator delete(void* place, std::size_t size) noexcept {
@@ -153,7 +161,7 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
     ZoMemChunkType* c = chunkOf(place);
     if (c->H.Plate != ChunkSignature)
         ZoThrow("SubAllocator Heap Corruption detected during delete");  // ends in std::terminate
-    ZoLock guard(ZoLazyMutex(ZoMemChunkMutex[cls]), false);
+    ZoPoolGuard guard(ZoLazyMutex(ZoMemChunkMutex[cls]));
     if (c->deallocate(offsetIn(place))) {
         c->unlink();
         c->~ZoMemChunkType();

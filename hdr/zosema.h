@@ -53,13 +53,7 @@ public:
         itsDepth = 1;
         return true;
     }
-    void unlock() override {
-        if (itsOwner.load(std::memory_order_relaxed) != threadTag() || --itsDepth != 0)
-            return;
-        itsOwner.store(0, std::memory_order_relaxed);
-        if (itsState.exchange(Free, std::memory_order_release) == Waited)
-            wakeOne();
-    }
+    void unlock() override { giveBack(); }
     bool get(bool dontWait) { return lock(dontWait); }
     void release() { unlock(); }
 
@@ -79,10 +73,30 @@ public:
     }
 
 private:
+    friend class ZoPoolGuard;  // the library's own pool locks (internal)
+
     enum : uint32_t { Free = 0, Held = 1, Waited = 2 };  // Waited: held, and a thread may sleep on it
 
     void lockContended();
     void wakeOne();
+
+    // The state word alone, without owner or depth: what ZoPoolGuard uses for
+    // the library's pool locks, which no thread takes twice.
+    void take() {
+        uint32_t expected = Free;
+        if (!itsState.compare_exchange_strong(expected, Held, std::memory_order_acquire, std::memory_order_relaxed))
+            lockContended();
+    }
+    void drop() {
+        if (itsState.exchange(Free, std::memory_order_release) == Waited)
+            wakeOne();
+    }
+    void giveBack() {
+        if (itsOwner.load(std::memory_order_relaxed) != threadTag() || --itsDepth != 0)
+            return;
+        itsOwner.store(0, std::memory_order_relaxed);
+        drop();
+    }
 
     std::atomic<uint32_t> itsState{Free};
     unsigned itsDepth = 0;               // written only by the holder
