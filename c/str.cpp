@@ -12,18 +12,54 @@
 #include <memory>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 uint16_t cutLength(std::size_t n) { return uint16_t(n > String::MaxLength ? String::MaxLength : n); }
 
-// Index of the first byte that differs among n, or n.
+// Index of the first byte that differs among n, or n. Sixty-four, then
+// sixteen bytes at a time where the machine has SSE2 (every x86-64 does),
+// then eight; the last few bytes as one overlapping eight-byte word.
+inline std::size_t firstInWord(uint64_t x, uint64_t y) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return std::size_t(__builtin_ctzll(x ^ y)) / 8;
+#else
+    return std::size_t(__builtin_clzll(x ^ y)) / 8;
+#endif
+}
+
 std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
     std::size_t i = 0;
+#ifdef __SSE2__
+    auto same = [&](std::size_t at) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+    };
+    for (; i + 64 <= n; i += 64) {
+        __m128i all = _mm_and_si128(_mm_and_si128(same(i), same(i + 16)), _mm_and_si128(same(i + 32), same(i + 48)));
+        if (_mm_movemask_epi8(all) != 0xFFFF)
+            break;
+    }
+    for (; i + 16 <= n; i += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(same(i)));
+        if (mask != 0xFFFF)
+            return i + std::size_t(__builtin_ctz(~mask));
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t x, y;
         std::memcpy(&x, a + i, 8);
         std::memcpy(&y, b + i, 8);
         if (x != y)
-            break;
+            return i + firstInWord(x, y);
+    }
+    if (i < n && n >= 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n - 8, 8);
+        std::memcpy(&y, b + n - 8, 8);
+        return x != y ? n - 8 + firstInWord(x, y) : n;
     }
     while (i < n && a[i] == b[i])
         ++i;

@@ -165,11 +165,7 @@ public:
     void MergeWith(const ZoBTree<K, V>& x) { ZoBTreeBase::MergeWith(x); }
 
     int compare(void* key1, void* key2) const override {
-        const K& a = *static_cast<const K*>(key1);
-        const K& b = *static_cast<const K*>(key2);
-        if (a < b)
-            return -1;
-        return a == b ? 0 : 1;
+        return threeWay(*static_cast<const K*>(key1), *static_cast<const K*>(key2), 0);
     }
     void delItem(void* key, void* val) const override {
         if (keyOwned && key)
@@ -189,6 +185,19 @@ public:
 
 protected:
     static void* keyPtr(const K& key) { return const_cast<K*>(&key); }
+
+    // -1, 0 or 1 as a < b and a == b say. A key type with String's
+    // compare(other, caseSensitive), whose sign those operators test, is
+    // compared once instead of twice.
+    template <class T> static auto threeWay(const T& a, const T& b, int) -> decltype(int(a.compare(b, 1))) {
+        const int c = a.compare(b, 1);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    template <class T> static int threeWay(const T& a, const T& b, long) {
+        if (a < b)
+            return -1;
+        return a == b ? 0 : 1;
+    }
 
     // Put of a pair newly made for the tree: deletes it again when Put throws
     // before the tree has taken it.
