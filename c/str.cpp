@@ -144,6 +144,19 @@ String& String::operator=(const char* s) {
 String& String::append(const unsigned char* s, uint16_t n) {
     if (n == 0)
         return *this;
+    // Room in the slot: the text grows in place. A piece of this very string
+    // lies before the end of its text, so it cannot overlap where it goes.
+    const unsigned grown = unsigned(length) + n;
+    if (grown <= ChunkSetType::maxLen(buf, offset)) {
+        unsigned char* to = buf + length;
+        if (n == 1)
+            *to = *s;
+        else
+            std::memcpy(to, s, n);
+        length = uint16_t(grown);
+        buf[grown] = 0;
+        return *this;
+    }
     // Appending a piece of this string: find it again after the buffer moves.
     const bool own = s >= buf && s <= buf + length;
     const std::size_t from = own ? std::size_t(s - buf) : 0;
@@ -156,10 +169,12 @@ String& String::append(const unsigned char* s, uint16_t n) {
     return *this;
 }
 
-String& String::operator<<(const char* s) {
-    if (s)
-        append(reinterpret_cast<const unsigned char*>(s), cutLength(std::strlen(s)));
-    return *this;
+String& String::appendText(const char* s) {
+    static_assert(offsetof(ChunkHeadType, SlotSize) == SlotSizeAt && offsetof(ChunkType, H) == 0,
+                  "room() reads the slot size where the chunk header keeps it");
+    if (!s || !*s)
+        return *this;
+    return append(reinterpret_cast<const unsigned char*>(s), s[1] ? cutLength(std::strlen(s)) : 1);
 }
 
 String String::operator+(const String& other) const {
@@ -611,16 +626,36 @@ String String::replace(const unsigned char* from, uint16_t fromLen, const unsign
         result.buf[result.length] = 0;
         return result;
     }
-    // Growing: append piece by piece; the buffer grows geometrically.
-    String result;
-    do {
-        result.append(buf + pos, uint16_t(k));
-        result.append(to, toLen);
-        pos += k + fromLen;
-        if (result.length == MaxLength)
-            return result;
-    } while ((k = f.first(buf + pos, length - pos)) != NotFound);
-    result.append(buf + pos, uint16_t(length - pos));
+    // Growing: find every occurrence first (the first few hundred are kept),
+    // so that the result takes its buffer once; what passes MaxLength is cut.
+    constexpr std::size_t Kept = 256;
+    uint16_t hitAt[Kept];
+    std::size_t hits = 0;
+    for (std::size_t at = k;;) {
+        if (hits < Kept)
+            hitAt[hits] = uint16_t(at);
+        ++hits;
+        at += fromLen;
+        std::size_t next = f.first(buf + at, length - at);
+        if (next == NotFound)
+            break;
+        at += next;
+    }
+    String result(Uninit{}, cutLength(length + hits * (toLen - fromLen)));
+    unsigned char* out = result.buf;
+    unsigned char* const end = result.buf + result.length;
+    auto put = [&](const unsigned char* p, std::size_t n) {
+        const std::size_t room = std::size_t(end - out);
+        std::memcpy(out, p, n < room ? n : room);
+        out += n < room ? n : room;
+    };
+    for (std::size_t j = 0; j < hits && out < end; ++j) {
+        const std::size_t at = j < Kept ? hitAt[j] : pos + f.first(buf + pos, length - pos);
+        put(buf + pos, at - pos);
+        put(to, toLen);
+        pos = at + fromLen;
+    }
+    put(buf + pos, length - pos);
     return result;
 }
 

@@ -37,8 +37,27 @@ public:
     String& operator=(const String& other);
     String& operator=(const char* s);
 
-    String& operator<<(const String& other) { return append(other.buf, other.length); }
-    String& operator<<(const char* s);
+    String& operator<<(const String& other) {
+        // Into a slot with room, inline (other may be this very string: its
+        // text lies before where the copy goes); the rest in str.cpp.
+        const unsigned grown = unsigned(length) + other.length;
+        if (other.length && grown <= room()) {
+            __builtin_memcpy(buf + length, other.buf, other.length);
+            length = uint16_t(grown);
+            buf[grown] = 0;
+            return *this;
+        }
+        return append(other.buf, other.length);
+    }
+    String& operator<<(const char* s) {
+        // One character into a slot with room, inline; the rest in str.cpp.
+        if (s && s[0] && !s[1] && length < room()) {
+            buf[length] = static_cast<unsigned char>(s[0]);
+            buf[++length] = 0;
+            return *this;
+        }
+        return appendText(s);
+    }
     String& operator+=(const String& other) { return *this << other; }
     String& operator+=(const char* s) { return *this << s; }
 
@@ -166,6 +185,17 @@ private:
     String rip(const unsigned char* delim, uint16_t delimLen);
     int endsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
     int beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
+
+    String& appendText(const char* s);
+    // The most characters the buffer holds: its slot size less the zero. The
+    // slot size is the second word of the chunk header, which lies offset
+    // bytes before buf (chunkset.h); the empty buffer reads as size 0.
+    enum : unsigned { SlotSizeAt = 2 };
+    uint16_t room() const {
+        uint16_t slot;
+        __builtin_memcpy(&slot, buf - offset + SlotSizeAt, sizeof slot);
+        return slot ? uint16_t(slot - 1) : 0;
+    }
 
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);

@@ -124,6 +124,15 @@ TEST(StringCore, AppendingGrowsInPlaceUntilTheSlotIsFull) {
     twice << none << "" << String();
     EXPECT_EQ(text(twice), "abababab");
 
+    String roomy('x', 100);
+    roomy = "ab";  // keeps its 128-byte slot: what follows grows in place
+    const char* slot = roomy.CString();
+    roomy << roomy;
+    roomy << "c";
+    roomy << roomy.CString() + 3;  // a piece of itself
+    EXPECT_EQ(text(roomy), "ababcbc");
+    EXPECT_EQ(roomy.CString(), slot);
+
     String sum = "x" + String("y") + "z" + String("!");
     EXPECT_EQ(text(sum), "xyz!");
     String base("keep");

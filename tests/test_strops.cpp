@@ -338,6 +338,20 @@ TEST(StringReplace, LongResultsAreCut) {
     EXPECT_EQ(s.replace("aa", "b").len(), 20000);
 }
 
+TEST(StringReplace, GrowingWithHundredsOfOccurrences) {
+    // More occurrences than the replacement keeps positions for on its first pass.
+    for (int n : {255, 256, 257, 1000}) {
+        std::string text, want;
+        for (int i = 0; i < n; ++i) {
+            text += char('a' + i % 26);
+            text += '.';
+            want += char('a' + i % 26);
+            want += "::";
+        }
+        EXPECT_EQ(bytes(String(text.c_str()).replace(".", "::")), want) << n;
+    }
+}
+
 TEST(StringNumbers, AtolAtoiIsInteger) {
     struct Case {
         const char* text;
