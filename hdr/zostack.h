@@ -128,16 +128,14 @@ public:
     ~ZoStack() { destroy(); }
 
     T& operator[](unsigned long n) {
-        T* p = get(n);
-        if (!p)
+        if (n >= dpth)
             badIndex(n);
-        return *p;
+        return *at(uint32_t(n));
     }
     const T& operator[](unsigned long n) const {
-        const T* p = get(n);
-        if (!p)
+        if (n >= dpth)
             badIndex(n);
-        return *p;
+        return *at(uint32_t(n));
     }
     T* get(unsigned long n) { return n < dpth ? at(uint32_t(n)) : nullptr; }
     const T* get(unsigned long n) const { return n < dpth ? at(uint32_t(n)) : nullptr; }
