@@ -14,6 +14,10 @@
 #include "zonocopy.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+class String;
 
 // One key/value pair. Both pointers null marks an empty slot; nothing else does.
 struct ZoBTreeEntry {
@@ -186,12 +190,14 @@ public:
 protected:
     static void* keyPtr(const K& key) { return const_cast<K*>(&key); }
 
-    // -1, 0 or 1 as a < b and a == b say. A key type with String's
-    // compare(other, caseSensitive), whose sign those operators test, is
-    // compared once instead of twice.
-    template <class T> static auto threeWay(const T& a, const T& b, int) -> decltype(int(a.compare(b, 1))) {
-        const int c = a.compare(b, 1);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    // -1, 0 or 1 as a < b and a == b say. String keys, whose order is byte
+    // order with a proper prefix first, are compared once and inline.
+    template <class T, std::enable_if_t<std::is_same<T, String>::value, int> = 0>
+    static int threeWay(const T& a, const T& b, int) {
+        const uint16_t n = a.len() < b.len() ? a.len() : b.len();
+        if (const int c = std::memcmp(a.CString(), b.CString(), n))
+            return c < 0 ? -1 : 1;
+        return a.len() < b.len() ? -1 : (a.len() > b.len() ? 1 : 0);
     }
     template <class T> static int threeWay(const T& a, const T& b, long) {
         if (a < b)
