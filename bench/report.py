@@ -41,6 +41,13 @@ def load_timed(results):
             continue
         with open(os.path.join(results, name)) as f:
             data = json.load(f)
+        # Repetitions run interleaved at random: rows follow the order in
+        # which the program registers its benchmarks instead.
+        listed = os.path.join(results, name[: -len(".json")] + ".list")
+        if os.path.exists(listed):
+            with open(listed) as f:
+                rank = {line.strip(): i for i, line in enumerate(f)}
+            data["benchmarks"].sort(key=lambda b: rank.get(b["run_name"], len(rank)))
         for b in data["benchmarks"]:
             if b.get("aggregate_name") != "median":
                 continue

@@ -42,6 +42,7 @@ for exe in "$build"/bench/bench_*; do
     name=$(basename "$exe")
     [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
     echo "== $name"
+    "$exe" --benchmark_list_tests >"$results/$name.list"
     "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
         --benchmark_enable_random_interleaving=true --benchmark_min_time="$minTime" \
         --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.log" 2>&1 ||
