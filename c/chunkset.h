@@ -82,6 +82,7 @@ struct ChunkType : SharedMemory {
     }
     // Whether giving a slot back leaves the chunk on the list it is on, and
     // not empty: a chunk of its own never qualifies (its count wraps to 0).
+    // H.First, which tells the two kinds apart, never changes.
     bool releaseStaysPut() const { return H.FreeCount != 0 && uint16_t(H.FreeCount + 1) != H.Capacity; }
     void unlink();
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
@@ -119,7 +120,7 @@ public:
         if (offset == 0)
             return;
         ChunkType* c = chunkOf(buf, offset);
-        {
+        if (c->H.First) {  // a shared chunk (a chunk of its own always goes)
             ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));  // made with the buffer
             if (c->releaseStaysPut()) {
                 c->deallocate(offset);

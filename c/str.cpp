@@ -21,7 +21,9 @@ uint16_t cutLength(std::size_t n) { return uint16_t(n > String::MaxLength ? Stri
 
 // Index of the first byte that differs among n, or n. Sixty-four, then
 // sixteen bytes at a time where the machine has SSE2 (every x86-64 does),
-// then eight; the last few bytes as one overlapping eight-byte word.
+// else eight; what is left over is read as one more block ending at the last
+// byte, overlapping bytes already found equal, so that few branches depend
+// on the length.
 inline std::size_t firstInWord(uint64_t x, uint64_t y) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     return std::size_t(__builtin_ctzll(x ^ y)) / 8;
@@ -30,36 +32,61 @@ inline std::size_t firstInWord(uint64_t x, uint64_t y) {
 #endif
 }
 
+inline bool wordsDiffer(const unsigned char* a, const unsigned char* b, std::size_t at, std::size_t& where) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x == y)
+        return false;
+    where = at + firstInWord(x, y);
+    return true;
+}
+
 std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
-    std::size_t i = 0;
+    std::size_t i = 0, where;
 #ifdef __SSE2__
-    auto same = [&](std::size_t at) {
-        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-    };
-    for (; i + 64 <= n; i += 64) {
-        __m128i all = _mm_and_si128(_mm_and_si128(same(i), same(i + 16)), _mm_and_si128(same(i + 32), same(i + 48)));
-        if (_mm_movemask_epi8(all) != 0xFFFF)
-            break;
-    }
-    for (; i + 16 <= n; i += 16) {
-        unsigned mask = unsigned(_mm_movemask_epi8(same(i)));
-        if (mask != 0xFFFF)
-            return i + std::size_t(__builtin_ctz(~mask));
+    if (n >= 16) {
+        auto same = [&](std::size_t at) {
+            return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+        };
+        for (; i + 64 <= n; i += 64) {
+            __m128i all =
+                _mm_and_si128(_mm_and_si128(same(i), same(i + 16)), _mm_and_si128(same(i + 32), same(i + 48)));
+            if (_mm_movemask_epi8(all) != 0xFFFF)
+                break;
+        }
+        for (;; i += 16) {
+            if (i + 16 > n) {
+                if (i == n)
+                    return n;
+                i = n - 16;
+            }
+            const unsigned mask = unsigned(_mm_movemask_epi8(same(i)));
+            if (mask != 0xFFFF)
+                return i + std::size_t(__builtin_ctz(~mask));
+            if (i + 16 == n)
+                return n;
+        }
     }
 #endif
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y)
-            return i + firstInWord(x, y);
+    if (n >= 8) {
+        for (; i + 8 <= n; i += 8)
+            if (wordsDiffer(a, b, i, where))
+                return where;
+        return i < n && wordsDiffer(a, b, n - 8, where) ? where : n;
     }
-    if (i < n && n >= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + n - 8, 8);
-        std::memcpy(&y, b + n - 8, 8);
-        return x != y ? n - 8 + firstInWord(x, y) : n;
+    if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        if (x == y) {
+            std::memcpy(&x, a + n - 4, 4);
+            std::memcpy(&y, b + n - 4, 4);
+            if (x == y)
+                return n;
+            i = n - 4;
+        }
     }
     while (i < n && a[i] == b[i])
         ++i;
