@@ -140,21 +140,33 @@ ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
     *found = -1;
     if (I <= 0)
         return nullptr;  // the descent below would end on the first entry
+    // In-order a node is leg[0], eye[0], leg[1], eye[1], leg[2]: step over
+    // each part's entries until I falls inside one. Only the counts of the
+    // legs passed over are read.
     while (node) {
-        ZoBnode* down = nullptr;
-        for (int i = 0; i < 2 && !down; ++i) {
-            if (node->leg[i]) {
-                if (I - node->leg[i]->count <= 0)
-                    down = node->leg[i];
-                else
-                    I -= node->leg[i]->count;
+        if (ZoBnode* l = node->leg[0]) {
+            if (I <= l->count) {
+                node = l;
+                continue;
             }
-            if (!down && node->eye[i] && --I <= 0) {
-                *found = i;
-                return node;
-            }
+            I -= l->count;
         }
-        node = down ? down : node->leg[2];
+        if (node->eye[0] && --I == 0) {
+            *found = 0;
+            return node;
+        }
+        if (ZoBnode* l = node->leg[1]) {
+            if (I <= l->count) {
+                node = l;
+                continue;
+            }
+            I -= l->count;
+        }
+        if (node->eye[1] && --I == 0) {
+            *found = 1;
+            return node;
+        }
+        node = node->leg[2];
     }
     return nullptr;
 }
