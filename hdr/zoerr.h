@@ -27,8 +27,6 @@ ZO_API void* ZoCheckNew(void* p);
 // The runtime's description of the current errno.
 ZO_API String ZoStrError();
 
-template <class T> inline T* ZoCheckNew(T* p) {
-    return static_cast<T*>(ZoCheckNew(static_cast<void*>(p)));
-}
+template <class T> inline T* ZoCheckNew(T* p) { return static_cast<T*>(ZoCheckNew(static_cast<void*>(p))); }
 
 #endif

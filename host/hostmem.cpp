@@ -17,9 +17,7 @@ bool shouldFail() {
 }
 }  // namespace
 
-void* hostAlloc(std::size_t size) {
-    return shouldFail() ? nullptr : std::malloc(size ? size : 1);
-}
+void* hostAlloc(std::size_t size) { return shouldFail() ? nullptr : std::malloc(size ? size : 1); }
 
 void hostFree(void* block) { std::free(block); }
 

@@ -113,8 +113,8 @@ TEST(ZoBTreeRemove, WorkedExampleMergesThenBorrows) {
     EXPECT_EQ(checkTree(t), "");
 
     // Positions in the tree (4 6 (2 3) (5) (7)).
-    const std::pair<int32_t, int> at[] = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7},
-                                          {0, NoVal}, {7, NoVal}, {-1, NoVal}, {INT32_MIN, NoVal}};
+    const std::pair<int32_t, int> at[] = {{1, 2}, {2, 3},     {3, 4},     {4, 5},      {5, 6},
+                                          {6, 7}, {0, NoVal}, {7, NoVal}, {-1, NoVal}, {INT32_MIN, NoVal}};
     for (auto [pos, key] : at)
         EXPECT_EQ(t.keyAt(pos), key) << "position " << pos;
 

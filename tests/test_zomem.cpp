@@ -13,20 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <cstdint>
 #include <random>
 #include <thread>
 #include <vector>
 
 namespace {
-template <std::size_t N> struct Blob : ZoMem {
-    unsigned char bytes[N - sizeof(ZoMem)];
-};
-using Blob16 = Blob<16>;  // class 3
-using Blob40 = Blob<40>;  // class 9, shared with nothing else in these tests
+template <std::size_t N> struct Blob : ZoMem { unsigned char bytes[N - sizeof(ZoMem)]; };
+using Blob16 = Blob<16>;    // class 3
+using Blob40 = Blob<40>;    // class 9, shared with nothing else in these tests
 using Blob320 = Blob<320>;  // spoilt on purpose by the corruption test
 
 struct Counted : ZoMem {

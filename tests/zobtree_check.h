@@ -90,7 +90,8 @@ inline std::string checkNodes(const ZoBnode* root, const KeyCompare& cmp, std::v
 }
 
 template <class Tree> std::string checkTree(const Tree& t, std::vector<void*>* keys = nullptr) {
-    std::string fault = checkNodes(rootOf(t), [&t](void* a, void* b) { return t.compare(a, b); }, keys);
+    std::string fault = checkNodes(
+        rootOf(t), [&t](void* a, void* b) { return t.compare(a, b); }, keys);
     if (fault.empty() && t.Count() != (rootOf(t) ? rootOf(t)->count : 0))
         fault = "Count() differs from the root's count";
     return fault;

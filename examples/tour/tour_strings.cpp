@@ -19,8 +19,8 @@ void tourStrings() {
     std::printf("copy on the small-object heap equal: %s\n", *onHeap == greeting ? "yes" : "no");
     delete onHeap;
 
-    std::printf("\"abc\" < \"abd\": %s, case-blind compare of abc and ABC: %d\n",
-                String("abc") < "abd" ? "yes" : "no", String("abc").compare("ABC", 0));
+    std::printf("\"abc\" < \"abd\": %s, case-blind compare of abc and ABC: %d\n", String("abc") < "abd" ? "yes" : "no",
+                String("abc").compare("ABC", 0));
 
     try {
         ZoThrow("cannot open thing: %s");
