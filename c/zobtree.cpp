@@ -89,31 +89,36 @@ void ZoBnode::delItem(const ZoBTreeBase& bt, int i) {
 
 // The entries of a node are compared from the right: the greater one first.
 ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found) {
-    ZoBnode* next = this;
-    ZoBnode* last = nullptr;
-    while (next) {
-        last = next;
-        int i = 1;
-        for (; i >= 0; --i) {
-            if (!last->eye[i]) {
-                next = last->leg[i + 1];
-                break;
-            }
-            int cmp = bt.compare(Key, last->eye[i].Key);
-            if (cmp > 0) {
-                next = last->leg[i + 1];
-                break;
-            }
+    ZoBnode* node = this;
+    for (;;) {
+        ZoBnode* next;
+        if (!node->eye[1]) {
+            next = node->leg[2];  // only a node in the middle of a removal
+        } else {
+            int cmp = bt.compare(Key, node->eye[1].Key);
             if (cmp == 0) {
-                *found = i;
-                return last;
+                *found = 1;
+                return node;
+            }
+            if (cmp > 0) {
+                next = node->leg[2];
+            } else if (!node->eye[0]) {
+                next = node->leg[1];
+            } else {
+                cmp = bt.compare(Key, node->eye[0].Key);
+                if (cmp == 0) {
+                    *found = 0;
+                    return node;
+                }
+                next = cmp > 0 ? node->leg[1] : node->leg[0];
             }
         }
-        if (i < 0)
-            next = last->leg[0];
+        if (!next) {
+            *found = -1;
+            return node;
+        }
+        node = next;
     }
-    *found = -1;
-    return last;
 }
 
 ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
