@@ -129,12 +129,27 @@ public:
         return k;
     }
     int compare(void* Key1, void* Key2) const override {
-        return static_cast<const String*>(Key1)->compare(*static_cast<const String*>(Key2), 1);
+        return compareKeys(*static_cast<const String*>(Key1), *static_cast<const String*>(Key2));
     }
     // Copies from another dictionary are put in this one's key form.
     void* _copyKey(void* key) const override { return newKey(*static_cast<const String*>(key)); }
 
 protected:
+    // String::compare(b, 1). Keys mostly differ within their first bytes,
+    // so those are compared inline; longer common beginnings go on in str.cpp.
+    static int compareKeys(const String& a, const String& b) {
+        const unsigned char* x = reinterpret_cast<const unsigned char*>(a.CString());
+        const unsigned char* y = reinterpret_cast<const unsigned char*>(b.CString());
+        const uint16_t n = a.len() < b.len() ? a.len() : b.len();
+        const uint16_t m = n < 16 ? n : 16;
+        for (uint16_t i = 0; i < m; ++i)
+            if (x[i] != y[i])
+                return int(x[i]) - int(y[i]);
+        if (n > m)
+            return a.compare(b, 1);
+        return a.len() == b.len() ? 0 : (a.len() < b.len() ? -1 : 1);
+    }
+
     // Runs op on the adjusted form of key, copying it only when needed.
     template <class Op> auto onKey(const String& key, Op op) const -> decltype(op(key)) {
         if (inKeyForm(key))
