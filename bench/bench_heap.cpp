@@ -13,18 +13,14 @@
 namespace {
 constexpr std::size_t Count = 1000000;
 
-template <unsigned N> struct Pooled : ZoMem {
-    unsigned char pad[N - sizeof(ZoMem)];
-};
+template <unsigned N> struct Pooled : ZoMem { unsigned char pad[N - sizeof(ZoMem)]; };
 
 struct PlainBase {
     virtual ~PlainBase() = default;
 };
 static_assert(sizeof(PlainBase) == sizeof(ZoMem), "the same header on both sides");
 
-template <unsigned N> struct Plain : PlainBase {
-    unsigned char pad[N - sizeof(PlainBase)];
-};
+template <unsigned N> struct Plain : PlainBase { unsigned char pad[N - sizeof(PlainBase)]; };
 
 template <class Base, template <unsigned> class Obj> struct Maker {
     using Fn = Base* (*)();
@@ -33,8 +29,8 @@ template <class Base, template <unsigned> class Obj> struct Maker {
 };
 
 struct Plan {
-    std::vector<uint8_t> sizes;      // index into the maker table, per object
-    std::vector<uint32_t> freeOrder; // random order of release
+    std::vector<uint8_t> sizes;       // index into the maker table, per object
+    std::vector<uint32_t> freeOrder;  // random order of release
 };
 
 const Plan& plan() {
@@ -71,8 +67,8 @@ template <class Base, template <unsigned> class Obj> void run(benchmark::State& 
 
 const bool registered = [] {
     for (bool randomOrder : {false, true}) {
-        const std::string w = std::string("heap/alloc+free 10^6 objects of 24-64 bytes, ") +
-                              (randomOrder ? "random order" : "LIFO");
+        const std::string w =
+            std::string("heap/alloc+free 10^6 objects of 24-64 bytes, ") + (randomOrder ? "random order" : "LIFO");
         bench::add(w, "ZOUT", [=](benchmark::State& st) { run<ZoMem, Pooled>(st, randomOrder); });
         bench::add(w, "new/delete", [=](benchmark::State& st) {
             run<PlainBase, Plain>(st, randomOrder);

@@ -135,8 +135,7 @@ std::string stdTrim(const std::string& s) {
 
 std::string stdLower(const std::string& s) {
     std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(),
-                   [](char c) { return unsigned(c - 'A') < 26u ? char(c + 32) : c; });
+    std::transform(r.begin(), r.end(), r.begin(), [](char c) { return unsigned(c - 'A') < 26u ? char(c + 32) : c; });
     return r;
 }
 

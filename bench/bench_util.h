@@ -26,9 +26,9 @@ inline void target(benchmark::State& st, double ratio) { st.counters["target"] =
 
 // Registers one side of a workload; fn runs the whole benchmark loop.
 inline void add(const std::string& workload, const std::string& impl, std::function<void(benchmark::State&)> fn) {
-    benchmark::RegisterBenchmark((workload + "|" + impl).c_str(),
-                                 [fn](benchmark::State& st) { fn(st); })
-        ->UseRealTime();
+    benchmark::RegisterBenchmark((workload + "|" + impl).c_str(), [fn](benchmark::State& st) {
+        fn(st);
+    })->UseRealTime();
 }
 
 // Text of letters (both cases), digits and single spaces, length lo..hi.

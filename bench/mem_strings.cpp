@@ -24,6 +24,5 @@ template <class S> void hold() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return mem::run(argc, argv, Workload,
-                    {{"ZOUT", hold<String>}, {"std::string", hold<std::string>}});
+    return mem::run(argc, argv, Workload, {{"ZOUT", hold<String>}, {"std::string", hold<std::string>}});
 }

@@ -6,11 +6,13 @@ Timed results are Google Benchmark JSON files whose benchmarks are named
 per iteration) and, on peers, "target" (the ratio peer / ZOUT to reach).
 Memory results are lines "<workload>|<implementation>|<kB before>|<kB peak>".
 bench/notes.md holds, under "## <workload>" headings, what profiling found
-for a workload; a note is printed under its workload when a target is missed
-there, or when the note says "always".
+for a workload; a heading may hold shell wildcards ("find 10^* String keys")
+and the first heading that matches a workload is its note. A note is printed
+under its workload when a target is missed there, or when it says "always".
 """
 import argparse
 import datetime
+import fnmatch
 import json
 import os
 import re
@@ -94,6 +96,13 @@ def load_notes(path):
             elif current is not None:
                 notes[current].append(line.rstrip("\n"))
     return {k: "\n".join(v).strip() for k, v in notes.items()}
+
+
+def note_for(notes, workload):
+    for pattern, text in notes.items():
+        if fnmatch.fnmatchcase(workload, pattern.replace("[", "[[]")):
+            return pattern, text
+    return None, None
 
 
 def compiler(cache):
@@ -182,12 +191,17 @@ def main():
             if workload_missed:
                 missed.append((group, workload))
         w("")
+        # Workloads that share a note get it once, after the last of them.
+        shown = {}
         for workload in workloads:
-            note = notes.get(workload)
+            pattern, note = note_for(notes, workload)
             if note and ((group, workload) in missed or note.startswith("always")):
-                text = note[len("always"):].lstrip(" :\n") if note.startswith("always") else note
-                w("**%s**: %s" % (workload, text))
-                w("")
+                shown.setdefault(pattern, []).append(workload)
+        for pattern, names in shown.items():
+            note = notes[pattern]
+            text = note[len("always"):].lstrip(" :\n") if note.startswith("always") else note
+            w("**%s**: %s" % ("; ".join(names), text))
+            w("")
 
     if memory:
         w("## peak resident memory")
@@ -208,7 +222,7 @@ def main():
                 first = False
         w("")
         for workload in memory:
-            note = notes.get(workload)
+            _, note = note_for(notes, workload)
             if note:
                 w("**%s**: %s" % (workload, note[len("always"):].lstrip(" :\n")
                                     if note.startswith("always") else note))
@@ -218,7 +232,7 @@ def main():
         w("## targets missed in this run")
         w("")
         for group, workload in missed:
-            w("- %s / %s%s" % (group, workload, "" if workload in notes else " (no note yet)"))
+            w("- %s / %s%s" % (group, workload, "" if note_for(notes, workload)[1] else " (no note yet)"))
         w("")
 
     os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)

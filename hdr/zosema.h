@@ -43,8 +43,7 @@ public:
             return true;
         }
         uint32_t expected = Free;
-        if (!itsState.compare_exchange_strong(expected, Held, std::memory_order_acquire,
-                                              std::memory_order_relaxed)) {
+        if (!itsState.compare_exchange_strong(expected, Held, std::memory_order_acquire, std::memory_order_relaxed)) {
             if (dontWait)
                 return false;
             lockContended();

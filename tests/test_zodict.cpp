@@ -128,9 +128,15 @@ TEST(ZoDictModes, CompareIsStringCompareOfTheKeys) {
     ZoDictS d(CaseSensitive);
     struct Case {
         const char *a, *b;
-    } cases[] = {{"abc", "abd"},  {"abd", "abc"}, {"ab", "abc"}, {"abc", "ab"}, {"", "a"}, {"same", "same"},
+    } cases[] = {{"abc", "abd"},
+                 {"abd", "abc"},
+                 {"ab", "abc"},
+                 {"abc", "ab"},
+                 {"", "a"},
+                 {"same", "same"},
                  {"0123456789abcdefX", "0123456789abcdefY"},  // past the first sixteen bytes
-                 {"0123456789abcdef", "0123456789abcdefg"},   {"\xe9", "e"}};
+                 {"0123456789abcdef", "0123456789abcdefg"},
+                 {"\xe9", "e"}};
     for (const Case& c : cases) {
         String a(c.a), b(c.b);
         EXPECT_EQ(d.compare(&a, &b), a.compare(b, 1)) << c.a << " / " << c.b;
