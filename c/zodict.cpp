@@ -17,6 +17,8 @@ ZoDictBase::ZoDictBase(ZoDictionaryMode m)
       itsTrim(m == CaseInsensitiveTrimmed || m == CaseSensitiveTrimmed) {}
 
 String ZoDictBase::AdjustKey(const String& Key) const {
+    if (itsShift && !itsTrim)
+        return Key.lower();  // one pass instead of a copy lowered in place
     String k = itsTrim ? Key.trim() : Key;
     if (itsShift)
         k.lowerself();
