@@ -195,7 +195,20 @@ protected:
     template <class T, std::enable_if_t<std::is_same<T, String>::value, int> = 0>
     static int threeWay(const T& a, const T& b, int) {
         const uint16_t n = a.len() < b.len() ? a.len() : b.len();
-        if (const int c = std::memcmp(a.CString(), b.CString(), n))
+        const char* x = a.CString();
+        const char* y = b.CString();
+        uint16_t from = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n >= 8) {  // the first eight bytes as one big-endian number
+            uint64_t u, v;
+            std::memcpy(&u, x, 8);
+            std::memcpy(&v, y, 8);
+            if (u != v)
+                return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
+            from = 8;
+        }
+#endif
+        if (const int c = std::memcmp(x + from, y + from, n - from))
             return c < 0 ? -1 : 1;
         return a.len() < b.len() ? -1 : (a.len() > b.len() ? 1 : 0);
     }

@@ -15,6 +15,7 @@
 #include "zobtree.h"
 
 #include <cstdint>
+#include <cstring>
 
 enum ZoDictionaryMode {
     CaseInsensitive = 0,         // lower-cased
@@ -142,7 +143,20 @@ protected:
         const unsigned char* y = reinterpret_cast<const unsigned char*>(b.CString());
         const uint16_t n = a.len() < b.len() ? a.len() : b.len();
         const uint16_t m = n < 16 ? n : 16;
-        for (uint16_t i = 0; i < m; ++i)
+        uint16_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n >= 8) {  // eight bytes at once; the lowest differing bit is in the first differing byte
+            uint64_t u, v;
+            std::memcpy(&u, x, 8);
+            std::memcpy(&v, y, 8);
+            if (u != v) {
+                i = uint16_t(__builtin_ctzll(u ^ v) / 8);
+                return int(x[i]) - int(y[i]);
+            }
+            i = 8;
+        }
+#endif
+        for (; i < m; ++i)
             if (x[i] != y[i])
                 return int(x[i]) - int(y[i]);
         if (n > m)

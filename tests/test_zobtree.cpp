@@ -529,6 +529,38 @@ TEST(ZoBTreeTyped, StringKeysAndIntValues) {
     EXPECT_EQ(*t.KeyAt(1), "ap");
 }
 
+// String keys are ordered by an inline comparison that reads eight bytes at
+// once: it must agree with String's own order everywhere, high bytes and
+// embedded zeros included.
+TEST(ZoBTreeTyped, StringKeysFollowStringOrder) {
+    std::mt19937 rng(9);
+    const char alphabet[] = {'a', 'b', 'B', '\0', '\x7f', '\x80', '\xe9', '\xff'};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::string t(rng() % 20, 'a');
+        for (char& c : t)
+            c = alphabet[rng() % sizeof alphabet];
+        texts.push_back(t);
+        texts.push_back(t.substr(0, t.size() / 2));  // prefixes of one another
+    }
+    ZoBTree<String, int> t(1, 1);
+    for (const std::string& x : texts)
+        t.Put(String(x.data(), uint16_t(x.size())), 0);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    ASSERT_EQ(t.Count(), int32_t(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const String* k = t.KeyAt(int32_t(i + 1));
+        ASSERT_EQ(std::string(k->CString(), k->len()), texts[i]) << i;
+    }
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+        String a(texts[i].data(), uint16_t(texts[i].size())), b(texts[i + 1].data(), uint16_t(texts[i + 1].size()));
+        EXPECT_EQ(t.compare(&a, &b), -1);
+        EXPECT_EQ(t.compare(&b, &a), 1);
+        EXPECT_EQ(t.compare(&a, &a), 0);
+    }
+}
+
 TEST(ZoBTreeTyped, MergeWithoutCopyOperationsFails) {
     ZoBTree<String, int> a(1, 1), b(1, 1);
     b.Put("x", 1);

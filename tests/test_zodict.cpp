@@ -136,7 +136,10 @@ TEST(ZoDictModes, CompareIsStringCompareOfTheKeys) {
                  {"same", "same"},
                  {"0123456789abcdefX", "0123456789abcdefY"},  // past the first sixteen bytes
                  {"0123456789abcdef", "0123456789abcdefg"},
-                 {"\xe9", "e"}};
+                 {"\xe9", "e"},
+                 {"abcdefgh1", "abcdeFgh1"},  // within the first eight bytes
+                 {"abcdefgh", "abcdefgi"},
+                 {"abcdefg\xff", "abcdefg\x01"}};
     for (const Case& c : cases) {
         String a(c.a), b(c.b);
         EXPECT_EQ(d.compare(&a, &b), a.compare(b, 1)) << c.a << " / " << c.b;
