@@ -27,13 +27,15 @@ using bench::target;
 using OrderTree = __gnu_pbds::tree<std::string, int, std::less<std::string>, __gnu_pbds::rb_tree_tag,
                                    __gnu_pbds::tree_order_statistics_node_update>;
 
-// Keys of one size in their insertion order, and a second order for finding
-// and removing.
+// Keys of one size, a random order to insert them in, and a second one for
+// finding and removing.
 struct KeySet {
     std::vector<std::string> keys;
     std::vector<String> zkeys;
-    std::vector<uint32_t> order;
-    explicit KeySet(std::size_t n) : keys(bench::keys(n)), order(bench::permutation(n, uint32_t(n) + 1)) {
+    std::vector<uint32_t> insertOrder, order;
+    explicit KeySet(std::size_t n)
+        : keys(bench::keys(n)), insertOrder(bench::permutation(n, uint32_t(n) + 2)),
+          order(bench::permutation(n, uint32_t(n) + 1)) {
         zkeys.reserve(n);
         for (const std::string& k : keys)
             zkeys.emplace_back(k.c_str());
@@ -68,7 +70,7 @@ template <class Map> void insert(benchmark::State& st, std::size_t n) {
     const KeySet& s = keySet(n);
     auto m = std::make_unique<Map>();
     for (auto _ : st) {
-        for (std::size_t i = 0; i < n; ++i)
+        for (uint32_t i : s.insertOrder)
             m->put(s, i);
         st.PauseTiming();
         m->clear();
@@ -80,7 +82,7 @@ template <class Map> void insert(benchmark::State& st, std::size_t n) {
 template <class Map> void find(benchmark::State& st, std::size_t n) {
     const KeySet& s = keySet(n);
     auto m = std::make_unique<Map>();
-    for (std::size_t i = 0; i < n; ++i)
+    for (uint32_t i : s.insertOrder)
         m->put(s, i);
     for (auto _ : st) {
         std::size_t found = 0;
@@ -96,7 +98,7 @@ template <class Map> void remove(benchmark::State& st, std::size_t n) {
     auto m = std::make_unique<Map>();
     for (auto _ : st) {
         st.PauseTiming();
-        for (std::size_t i = 0; i < n; ++i)
+        for (uint32_t i : s.insertOrder)
             m->put(s, i);
         st.ResumeTiming();
         for (uint32_t i : s.order)
