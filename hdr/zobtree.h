@@ -77,8 +77,8 @@ public:
     virtual void outOfMemory() const;  // throws "Out of memory"
     virtual int compare(void* key1, void* key2) const = 0;
     virtual void delItem(void* key, void* val) const = 0;  // val may be null
-    virtual void* _copyKey(void* key) const;                // throws "copyKey undefined"
-    virtual void* _copyVal(void* val) const;                // throws "copyVal undefined"
+    virtual void* _copyKey(void* key) const;               // throws "copyKey undefined"
+    virtual void* _copyVal(void* val) const;               // throws "copyVal undefined"
 
 protected:
     // The stored entry whose key equals Key, or null.
@@ -180,12 +180,8 @@ public:
     void* _copyKey(void* key) const override { return copyKey(static_cast<const K*>(key)); }
     void* _copyVal(void* val) const override { return copyVal(static_cast<const V*>(val)); }
     // Override both to return new copies, which is what MergeWith needs.
-    virtual K* copyKey(const K* key) const {
-        return static_cast<K*>(ZoBTreeBase::_copyKey(const_cast<K*>(key)));
-    }
-    virtual V* copyVal(const V* val) const {
-        return static_cast<V*>(ZoBTreeBase::_copyVal(const_cast<V*>(val)));
-    }
+    virtual K* copyKey(const K* key) const { return static_cast<K*>(ZoBTreeBase::_copyKey(const_cast<K*>(key))); }
+    virtual V* copyVal(const V* val) const { return static_cast<V*>(ZoBTreeBase::_copyVal(const_cast<V*>(val))); }
 
 protected:
     static void* keyPtr(const K& key) { return const_cast<K*>(&key); }

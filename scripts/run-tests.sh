@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Builds the library and its tests three ways and runs them: optimised (-O2),
 # with AddressSanitizer + UndefinedBehaviorSanitizer (every test), and with
-# ThreadSanitizer (the concurrency tests). Any failure stops the run.
+# ThreadSanitizer (the concurrency tests), after checking that the sources
+# follow .clang-format. Any failure stops the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-# The install test builds a client through pkg-config.
-if ! command -v pkg-config >/dev/null; then
-    echo "== installing pkg-config"
-    sudo=""
+# ensure <command> <package> <what is lost without it>: installs the Debian
+# package that provides a missing command.
+ensure() {
+    command -v "$1" >/dev/null && return 0
+    echo "== installing $2"
+    local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y pkg-config >/dev/null 2>&1 ||
-        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y pkg-config >/dev/null 2>&1; } ||
-        echo "   could not install it: the install test will skip its pkg-config half"
-fi
+    $sudo apt-get install -y "$2" >/dev/null 2>&1 ||
+        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y "$2" >/dev/null 2>&1; } ||
+        { echo "   could not install it: $3"; return 1; }
+}
+
+# The install test builds a client through pkg-config.
+ensure pkg-config pkg-config "the install test will skip its pkg-config half" || true
+ensure clang-format clang-format "the format check cannot run"
+
+echo "== format check"
+bash scripts/check-format.sh
 
 build() {  # build <dir> <cmake args...>
     local dir=$1
