@@ -87,15 +87,27 @@ void ZoBnode::delItem(const ZoBTreeBase& bt, int i) {
 
 // ---- search ---------------------------------------------------------------
 
+namespace {
+struct ByHook {
+    const ZoBTreeBase& bt;
+    int operator()(void* a, void* b) const { return bt.compare(a, b); }
+};
+struct ByInt16 {
+    int operator()(void* a, void* b) const {
+        const int16_t x = int16_t(reinterpret_cast<intptr_t>(a));
+        const int16_t y = int16_t(reinterpret_cast<intptr_t>(b));
+        return (x > y) - (x < y);
+    }
+};
+
 // The entries of a node are compared from the right: the greater one first.
-ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found) {
-    ZoBnode* node = this;
+template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, Compare compare) {
     for (;;) {
         ZoBnode* next;
         if (!node->eye[1]) {
             next = node->leg[2];  // only a node in the middle of a removal
         } else {
-            int cmp = bt.compare(Key, node->eye[1].Key);
+            int cmp = compare(Key, node->eye[1].Key);
             if (cmp == 0) {
                 *found = 1;
                 return node;
@@ -105,7 +117,7 @@ ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found) {
             } else if (!node->eye[0]) {
                 next = node->leg[1];
             } else {
-                cmp = bt.compare(Key, node->eye[0].Key);
+                cmp = compare(Key, node->eye[0].Key);
                 if (cmp == 0) {
                     *found = 0;
                     return node;
@@ -119,6 +131,11 @@ ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found) {
         }
         node = next;
     }
+}
+}  // namespace
+
+ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, bool int16Keys) {
+    return int16Keys ? descend(this, Key, found, ByInt16{}) : descend(this, Key, found, ByHook{bt});
 }
 
 ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
@@ -402,20 +419,25 @@ void* ZoBTreeBase::_copyVal(void*) const { ZoThrow("copyVal undefined"); }
 
 int32_t ZoBTreeBase::Count() const { return itsRoot ? itsRoot->count : 0; }
 
-const ZoBTreeEntry* ZoBTreeBase::find(void* Key) const {
+const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
     if (!itsRoot)
         return nullptr;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
     return found >= 0 ? &n->eye[found] : nullptr;
 }
 
-void* ZoBTreeBase::Get(void* Key) const {
-    const ZoBTreeEntry* e = find(Key);
+void* ZoBTreeBase::Get(void* Key) const { return get(Key, HookOrder); }
+int ZoBTreeBase::Put(void* Key, void* Val) { return put(Key, Val, HookOrder); }
+int ZoBTreeBase::Remove(void* Key) { return remove(Key, HookOrder); }
+void* ZoBTreeBase::Extract(void* Key) { return extract(Key, HookOrder); }
+
+void* ZoBTreeBase::get(void* Key, KeyOrder order) const {
+    const ZoBTreeEntry* e = find(Key, order);
     return e ? e->Val : nullptr;
 }
 
-int ZoBTreeBase::Put(void* Key, void* Val) {
+int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
     ZoBTreeEntry page(Key, Val);
     if (!page)
         return 0;
@@ -426,7 +448,7 @@ int ZoBTreeBase::Put(void* Key, void* Val) {
         return 1;
     }
     int found;
-    ZoBnode* b = itsRoot->locate(*this, Key, &found);
+    ZoBnode* b = itsRoot->locate(*this, Key, &found, order == Int16Order);
     if (found >= 0) {
         // The new pair takes the slot first, so the tree stays whole whatever
         // delItem does with the old one.
@@ -444,11 +466,11 @@ int ZoBTreeBase::Put(void* Key, void* Val) {
 
 // Takes the entry out of the structure, then hands over what the caller
 // does not keep, so a throwing delItem finds the tree whole.
-int ZoBTreeBase::Remove(void* Key) {
+int ZoBTreeBase::remove(void* Key, KeyOrder order) {
     if (!itsRoot)
         return 0;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
     if (found < 0)
         return 0;
     ZoBTreeEntry gone = n->eye[found];
@@ -479,11 +501,11 @@ void* ZoBTreeBase::extractEntry(ZoBnode* n, int found) {
     return gone.Val;
 }
 
-void* ZoBTreeBase::Extract(void* Key) {
+void* ZoBTreeBase::extract(void* Key, KeyOrder order) {
     if (!itsRoot)
         return nullptr;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
     return found < 0 ? nullptr : extractEntry(n, found);
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 class String;
 
@@ -81,8 +82,18 @@ public:
     virtual void* _copyVal(void* val) const;               // throws "copyVal undefined"
 
 protected:
+    // How a search orders keys: through the compare hook, or inline as the
+    // 16-bit integers held in the key pointers, for a tree whose hook is known
+    // to be that order. Insertion and removal otherwise work as the public
+    // members do, which use the hook.
+    enum KeyOrder { HookOrder, Int16Order };
+    void* get(void* Key, KeyOrder order) const;
+    int put(void* Key, void* Val, KeyOrder order);
+    int remove(void* Key, KeyOrder order);
+    void* extract(void* Key, KeyOrder order);
+
     // The stored entry whose key equals Key, or null.
-    const ZoBTreeEntry* find(void* Key) const;
+    const ZoBTreeEntry* find(void* Key, KeyOrder order = HookOrder) const;
     // Whether the entry under Key stores this very key pointer: after a Put
     // that threw, it tells whether the tree took the pair.
     bool holdsKey(void* Key) const {
@@ -241,8 +252,8 @@ public:
     explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) {}
     ~ZoBTreeI() override { this->Clear(); }
 
-    V* Get(int16_t key) { return static_cast<V*>(ZoBTreeBase::Get(ptr(key))); }
-    const V* Get(int16_t key) const { return static_cast<const V*>(ZoBTreeBase::Get(ptr(key))); }
+    V* Get(int16_t key) { return static_cast<V*>(this->get(ptr(key), order())); }
+    const V* Get(int16_t key) const { return static_cast<const V*>(this->get(ptr(key), order())); }
     const V& Get(int16_t key, const V& dflt) const {
         const V* v = Get(key);
         return v ? *v : dflt;
@@ -251,7 +262,7 @@ public:
     int Put(int16_t key, const V& val) {
         V* v = new V(val);
         try {
-            return ZoBTreeBase::Put(ptr(key), v);
+            return this->put(ptr(key), v, order());
         } catch (...) {
             if (!this->holdsKey(ptr(key)))
                 delete v;
@@ -259,9 +270,9 @@ public:
         }
     }
     // Stores val itself; the tree deletes it later only when valOwned is set.
-    int Put(int16_t key, const V* val) { return ZoBTreeBase::Put(ptr(key), const_cast<V*>(val)); }
-    int Remove(int16_t key) { return ZoBTreeBase::Remove(ptr(key)); }
-    V* Extract(int16_t key) { return static_cast<V*>(ZoBTreeBase::Extract(ptr(key))); }
+    int Put(int16_t key, const V* val) { return this->put(ptr(key), const_cast<V*>(val), order()); }
+    int Remove(int16_t key) { return this->remove(ptr(key), order()); }
+    V* Extract(int16_t key) { return static_cast<V*>(this->extract(ptr(key), order())); }
     int Pop(int16_t* key, V*& val) {
         void* k;
         void* v;
@@ -303,6 +314,16 @@ public:
     void* _copyKey(void* key) const override { return key; }
 
 protected:
+    // compare above is the inline order of the searches, so while no derived
+    // class can have replaced it (the object is exactly this class) they skip
+    // the hook. Without run-time type information every search uses the hook.
+    ZoBTreeBase::KeyOrder order() const {
+#if defined(__GXX_RTTI) || defined(_CPPRTTI)
+        if (&typeid(*this) == &typeid(ZoBTreeI))
+            return ZoBTreeBase::Int16Order;
+#endif
+        return ZoBTreeBase::HookOrder;
+    }
     static void* ptr(int16_t key) { return reinterpret_cast<void*>(static_cast<intptr_t>(key)); }
     static int16_t num(const void* p) { return static_cast<int16_t>(reinterpret_cast<intptr_t>(p)); }
 };

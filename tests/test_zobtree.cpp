@@ -652,6 +652,34 @@ TEST(ZoBTreeTyped, IntegerKeysAreSigned16Bit) {
     EXPECT_EQ(t.KeyAt(3), 0);
 }
 
+// Integer trees search without the hook only while their compare is the
+// class's own: a derived order must still rule every keyed operation.
+TEST(ZoBTreeTyped, IntegerTreeOfADerivedOrderSearchesByItsHook) {
+    struct Descending : ZoBTreeI<int, int> {
+        Descending() : ZoBTreeI<int, int>(1) {}
+        ~Descending() override { Clear(); }
+        int compare(void* a, void* b) const override { return ZoBTreeI<int, int>::compare(b, a); }
+    } t;
+    for (int16_t k : {3, -7, 10, 0, 5, 1, 8})
+        EXPECT_EQ(t.Put(k, 100 + k), 1);
+    EXPECT_EQ(t.Put(5, 55), 0);
+    std::vector<int16_t> ks;
+    for (int32_t i = 1; i <= t.Count(); ++i)
+        ks.push_back(t.KeyAt(i));
+    EXPECT_EQ(ks, (std::vector<int16_t>{10, 8, 5, 3, 1, 0, -7}));
+    EXPECT_EQ(*t.Get(5), 55);
+    EXPECT_EQ(*t.Get(-7), 93);
+    EXPECT_EQ(t.Get(2), nullptr);
+    EXPECT_EQ(t.Remove(8), 1);
+    EXPECT_EQ(t.Remove(8), 0);
+    int* x = t.Extract(10);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(*x, 110);
+    delete x;
+    EXPECT_EQ(t.KeyAt(1), 5);
+    EXPECT_EQ(checkTree(t), "");
+}
+
 TEST(ZoBTreeTyped, IntegerTreeStoresGivenPointers) {
     String kept("kept");
     {
