@@ -456,6 +456,8 @@ int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
         b->eye[found] = page;
         if (old.Val == Val)
             old.Val = nullptr;
+        if (old.Key == Key)
+            old.Key = nullptr;
         if (old)
             delItem(old.Key, old.Val);
         return 0;

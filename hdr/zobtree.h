@@ -46,7 +46,8 @@ public:
     void* Get(void* Key) const;
     // Takes both pointers over. 1 for a new entry; 0 when an equal key was
     // present (its old key and value go to delItem and the new pair takes the
-    // slot; a value pointer that is the stored one is kept, not handed over);
+    // slot; a key or value pointer that is the stored one is kept, not handed
+    // over, and goes to delItem as null);
     // 0 and no effect when both are null. When it throws for want of memory
     // the tree is unchanged and the caller still owns Key and Val.
     int Put(void* Key, void* Val);
@@ -77,7 +78,7 @@ public:
     // Hooks, in this order.
     virtual void outOfMemory() const;  // throws "Out of memory"
     virtual int compare(void* key1, void* key2) const = 0;
-    virtual void delItem(void* key, void* val) const = 0;  // val may be null
+    virtual void delItem(void* key, void* val) const = 0;  // either may be null
     virtual void* _copyKey(void* key) const;               // throws "copyKey undefined"
     virtual void* _copyVal(void* val) const;               // throws "copyVal undefined"
 

@@ -35,7 +35,7 @@ struct IntTree : ZoBTreeBase {
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     void delItem(void* k, void* v) const override {
-        handed.emplace_back(*static_cast<int*>(k), v ? *static_cast<int*>(v) : NoVal);
+        handed.emplace_back(k ? *static_cast<int*>(k) : NoVal, v ? *static_cast<int*>(v) : NoVal);
         delete static_cast<int*>(k);
         delete static_cast<int*>(v);
     }
@@ -247,6 +247,16 @@ TEST(ZoBTreePut, StoringTheStoredValueAgainKeepsIt) {
     EXPECT_EQ(t.Put(new int(1), v), 0);
     EXPECT_EQ(t.handed, (std::vector<std::pair<int, int>>{{1, NoVal}}));
     EXPECT_EQ(t.val(1), 7);
+
+    // The stored key object put again with another value: only the old value
+    // goes, and the key stays alive in the tree.
+    int* k = new int(2);
+    t.Put(k, new int(8));
+    EXPECT_EQ(t.Put(k, new int(9)), 0);
+    EXPECT_EQ(t.handed.back(), (std::pair<int, int>{NoVal, 8}));
+    EXPECT_EQ(t.val(2), 9);
+    EXPECT_EQ(t.remove(2), 1);
+    EXPECT_EQ(t.handed.back(), (std::pair<int, int>{2, 9}));
 }
 
 TEST(ZoBTreeClear, HandsEveryEntryOverOnceAndStaysUsable) {
