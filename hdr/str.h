@@ -206,12 +206,12 @@ private:
     uint16_t offset;
 };
 
-// A fixed-capacity writable buffer through which a host function fills a String.
 // Fixed-point text of R with at most seven decimals and always a "." and one
 // decimal: "2.0", "-2.5", "0.1234567". Magnitudes below 1e-11 give "0.0",
 // above 1e99 "1.0E99" or "-1.0E99"; a NaN gives "NaN".
 ZO_API String DoubleToString(double R);
 
+// A fixed-capacity writable buffer through which a host function fills a String.
 class ZO_API StringBuf {
 public:
     explicit StringBuf(uint16_t n);

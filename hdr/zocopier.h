@@ -22,7 +22,6 @@ public:
     // copies no count: handles count objects, not values.
     ZoCopyCounterBase(const ZoCopyCounterBase&) : cnt(0) {}
     ZoCopyCounterBase& operator=(const ZoCopyCounterBase&) { return *this; }
-    // May throw, like the destructors of the Strings a counted object holds.
     virtual ~ZoCopyCounterBase();
 
     // One more handle refers to the object.

@@ -25,7 +25,6 @@ public:
     // A copy is in no list; assignment keeps the target's link.
     ZoFIFO1Member(const ZoFIFO1Member&) : next(nullptr) {}
     ZoFIFO1Member& operator=(const ZoFIFO1Member&) { return *this; }
-    // May throw, like the destructors of the Strings an element holds.
     virtual ~ZoFIFO1Member();
 
     ZoFIFO1Member* next;  // following element, null at the tail
@@ -118,8 +117,7 @@ public:
     // A copy is in no list; assignment keeps the target's place.
     ZoFIFO2Member(const ZoFIFO2Member&) : next(this), prev(this), countPtr(nullptr) {}
     ZoFIFO2Member& operator=(const ZoFIFO2Member&) { return *this; }
-    // Leaves its list, which then counts one element less. May throw, like
-    // the destructors of the Strings an element holds.
+    // Leaves its list, which then counts one element less.
     virtual ~ZoFIFO2Member();
 
     // Takes this member out of its list; nothing for a member in no list.

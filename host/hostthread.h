@@ -21,7 +21,8 @@ bool hostThreadIsCurrent(HostThread handle);
 
 bool hostIsMainThread();
 
-// Differs between processes running at the same time (folded from the pid).
+// The pid folded to 16 bits: processes running at the same time mostly differ,
+// but pids more than 65535 apart can share a value.
 uint16_t hostCurrentTask();
 
 #endif
