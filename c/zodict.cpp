@@ -38,7 +38,7 @@ bool ZoDictBase::inKeyForm(const String& Key) const {
 }
 
 String* ZoDictBase::newKey(const String& Key) const {
-    if (inKeyForm(Key))
+    if (usesAsItIs(Key))
         return copyKey(&Key);
     const String k = AdjustKey(Key);
     return copyKey(&k);
@@ -68,7 +68,7 @@ String ZoDictBase::GlueKeys(const ZoBTreeBase& d, const String& glue) {
 
 // ---- ZoDictS ----------------------------------------------------------------
 
-ZoDictS::ZoDictS(ZoDictionaryMode m) : ZoDict<String>(m, 1, 1) {}
+ZoDictS::ZoDictS(ZoDictionaryMode m) : ZoDict<String>(m, 1, 1) { claimKeyForm(); }
 
 const String& ZoDictS::operator[](const String& Key) const {
     const String* v = Get(Key);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 enum ZoDictionaryMode {
     CaseInsensitive = 0,         // lower-cased
@@ -43,14 +44,33 @@ public:
     // The stored keys of d in positional order, glue between each two.
     static String GlueKeys(const ZoBTreeBase& d, const String& glue);
 
-    // Whether AdjustKey(Key) would give Key itself. Lookups then use the
-    // caller's key as it is and skip the copy; an override of AdjustKey must
-    // leave such keys unchanged too.
+    // Whether the AdjustKey above would give Key itself.
     bool inKeyForm(const String& Key) const;
 
 protected:
+    // Keys in key form are used as they are, without the copy AdjustKey
+    // makes, only while AdjustKey is known to be the one above: while the
+    // object is exactly of the library class whose constructor last called
+    // claimKeyForm (none of the library's dictionaries replaces AdjustKey;
+    // a class derived from them may, and then every key goes through it).
+    void claimKeyForm() {
+#if defined(__GXX_RTTI) || defined(_CPPRTTI)
+        itsKeyFormType = &typeid(*this);
+#endif
+    }
+    bool usesAsItIs(const String& Key) const {
+#if defined(__GXX_RTTI) || defined(_CPPRTTI)
+        return itsKeyFormType == &typeid(*this) && inKeyForm(Key);
+#else
+        return false;
+#endif
+    }
+
     int16_t itsShift;  // keys are lower-cased
     int16_t itsTrim;   // keys are trimmed
+
+private:
+    const std::type_info* itsKeyFormType = nullptr;
 };
 
 template <class T> class ZoDict : public ZoDictBase, public ZoBTree<String, T> {
@@ -60,8 +80,10 @@ public:
     // Keys made by newKey are always the dictionary's own: the one-flag form
     // sets valOwned and owns the keys; the two-flag form sets keyOwned and
     // valOwned in that order.
-    ZoDict(ZoDictionaryMode m, int aValOwned) : ZoDictBase(m), Tree(1, aValOwned) {}
-    ZoDict(ZoDictionaryMode m, int aKeyOwned, int aValOwned) : ZoDictBase(m), Tree(aKeyOwned, aValOwned) {}
+    ZoDict(ZoDictionaryMode m, int aValOwned) : ZoDictBase(m), Tree(1, aValOwned) { claimKeyForm(); }
+    ZoDict(ZoDictionaryMode m, int aKeyOwned, int aValOwned) : ZoDictBase(m), Tree(aKeyOwned, aValOwned) {
+        claimKeyForm();
+    }
     ~ZoDict() override { this->Clear(); }
 
     void del() override { delete this; }
@@ -166,7 +188,7 @@ protected:
 
     // Runs op on the adjusted form of key, copying it only when needed.
     template <class Op> auto onKey(const String& key, Op op) const -> decltype(op(key)) {
-        if (inKeyForm(key))
+        if (usesAsItIs(key))
             return op(key);
         const String k = AdjustKey(key);
         return op(k);
@@ -214,7 +236,7 @@ template <> class ZoDictI<int> : public ZoDict<int> {
     using Tree = ZoBTree<String, int>;
 
 public:
-    explicit ZoDictI(ZoDictionaryMode m) : ZoDict<int>(m, 1, 0) {}
+    explicit ZoDictI(ZoDictionaryMode m) : ZoDict<int>(m, 1, 0) { claimKeyForm(); }
     ~ZoDictI() override { Clear(); }
 
     int Put(const String& key, int16_t val) {

@@ -124,6 +124,34 @@ TEST(ZoDictModes, LookupsMatchAModelOfAdjustedKeys) {
     }
 }
 
+// Keys already in key form skip the adjustment only while AdjustKey is the
+// library's: a derived dictionary's own adjustment rules every key.
+TEST(ZoDictModes, ADerivedAdjustKeyIsAppliedToEveryKey) {
+    struct Dashless : ZoDictS {
+        Dashless() : ZoDictS(CaseInsensitive) {}
+        String AdjustKey(const String& Key) const override {
+            String k = ZoDictS::AdjustKey(Key);
+            for (uint16_t i = 1; i <= k.len(); ++i)
+                if (k.get(i) == '-')
+                    k.set(i, '_');
+            return k;
+        }
+    } d;
+    EXPECT_EQ(d.Put("a-b", "1"), 1);
+    EXPECT_EQ(d.Put("A_B", "2"), 0);
+    EXPECT_EQ(d.Count(), 1);
+    EXPECT_EQ(keys(d), "a_b");
+    EXPECT_EQ(d["a-b"], "2");
+    ASSERT_NE(d.Get(String("a-b")), nullptr);
+    EXPECT_EQ(d.Remove("a-b"), 1);
+    EXPECT_EQ(d.Count(), 0);
+
+    ZoDictS plain(CaseInsensitive);
+    plain.Put("a-b", "1");
+    EXPECT_EQ(keys(plain), "a-b");
+    EXPECT_EQ(plain["A-B"], "1");
+}
+
 TEST(ZoDictModes, CompareIsStringCompareOfTheKeys) {
     ZoDictS d(CaseSensitive);
     struct Case {
