@@ -7,14 +7,21 @@ bool ZoLock::lockFlag = true;
 // A thread that finds a mutex held sleeps on one of a few shared condition
 // variables, chosen by the mutex's address; a wake-up for another mutex of the
 // same slot only makes it look again.
+//
+// The slots are never destroyed: a thread may still sleep on one while the
+// process exits, and destroying a condition variable waits for its sleepers.
 namespace {
 struct ParkingSlot {
     std::mutex lock;
     std::condition_variable wake;
 };
-ParkingSlot parking[64];
+union Parking {
+    ParkingSlot slot[64];
+    Parking() : slot() {}
+    ~Parking() {}
+} parking;
 
-ParkingSlot& slotOf(const void* m) { return parking[(reinterpret_cast<uintptr_t>(m) >> 4) % 64]; }
+ParkingSlot& slotOf(const void* m) { return parking.slot[(reinterpret_cast<uintptr_t>(m) >> 4) % 64]; }
 }  // namespace
 
 void ZoMutex::lockContended() {

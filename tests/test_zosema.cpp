@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <type_traits>
 
@@ -148,4 +151,24 @@ TEST(ZoLockConcurrent, AThreadWaitingForAHeldMutexIsWokenWhenItIsFreed) {
     EXPECT_EQ(stage.load(), 2);
     EXPECT_TRUE(m.lock(true));  // the waiter gave it back
     m.unlock();
+}
+
+TEST(ZoMutexDeathTest, TheProcessExitsWhileAThreadSleepsOnAHeldMutex) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);  // a hang at exit ends by SIGALRM instead of code 0
+            static ZoMutex held;
+            static std::atomic<bool> started{false};
+            held.lock(false);
+            std::thread([] {
+                started = true;
+                held.lock(false);
+            }).detach();
+            while (!started.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // past the spinning, asleep
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
