@@ -152,7 +152,7 @@ void ChunkSetType::deallocateSlow(ChunkType* c, uint16_t offset) {
 // Both forms take the new buffer before giving the old one back, so that a
 // failed allocation leaves the caller's buffer, offset and length as they were.
 void ChunkSetType::reallocate(unsigned char*& buf, uint16_t& offset, uint16_t& len, uint32_t addLen) {
-    uint32_t want = uint32_t(len) + addLen;
+    const uint64_t want = uint64_t(len) + addLen;  // cannot wrap
     uint16_t newLen = uint16_t(want > MaxLen ? MaxLen : want);
     if (maxLen(buf, offset) >= newLen) {
         len = newLen;

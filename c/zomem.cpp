@@ -7,13 +7,12 @@
 // last object is freed.
 //
 // Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
-// 64 KB, so the chunk of a slot is
-// its address with the low 16 bits cleared and the slot's offset in the chunk
-// is the low 16 bits themselves. Releasing an object therefore reads nothing
-// from the object, whose lifetime has ended by then, and no slot needs bytes
-// of its own for bookkeeping. The sized operator delete (the size of the
-// dynamic type, through the virtual destructor) tells pooled objects (up to
-// 1024 bytes) from general-heap ones.
+// 64 KB, so the chunk of a slot is its address with the low 16 bits cleared
+// and the slot's offset in the chunk is the low 16 bits themselves. Releasing
+// an object therefore reads nothing from the object, whose lifetime has ended
+// by then, and no slot needs bytes of its own for bookkeeping. The sized
+// operator delete (the size of the dynamic type, through the virtual
+// destructor) tells pooled objects (up to 1024 bytes) from general-heap ones.
 #include "zomem.h"
 
 #include "zoerr.h"
@@ -106,6 +105,7 @@ struct ZoMemChunkType {
 
 static_assert(sizeof(ZoMemChunkType) <= ChunkAlign, "a chunk must fit its alignment");
 static_assert(offsetof(ZoMemChunkType, Area) % 16 == 0, "slots must be aligned for any object");
+static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ <= 16, "more aligned classes take the aligned operator new");
 
 ZoMemChunkType* chunkOf(const void* p) {
     return reinterpret_cast<ZoMemChunkType*>(reinterpret_cast<std::uintptr_t>(p) & ~(ChunkAlign - 1));
@@ -167,4 +167,10 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
         c->~ZoMemChunkType();
         hostFreeBlock(c);
     }
+}
+
+void* ZoMem::operator new(std::size_t reqsize, std::align_val_t align) { return ::operator new(reqsize, align); }
+
+void ZoMem::operator delete(void* place, std::size_t, std::align_val_t align) noexcept {
+    ::operator delete(place, align);
 }

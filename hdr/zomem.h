@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class ZO_API ZoMem {
 public:
@@ -24,6 +25,10 @@ public:
     // A deallocation function cannot let an exception out, so the raise ends
     // the process through std::terminate.
     static void operator delete(void* place, std::size_t size) noexcept;
+    // Classes aligned beyond the default of new (16 bytes on this host) come
+    // from the general heap, whatever their size.
+    static void* operator new(std::size_t reqsize, std::align_val_t align);
+    static void operator delete(void* place, std::size_t size, std::align_val_t align) noexcept;
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
 };

@@ -27,8 +27,9 @@ TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
     for (const char* name : exported)
         EXPECT_NE(dlsym(library(), name), nullptr) << name;
     const char* hidden[] = {
-        "_ZN12ChunkSetType8allocateERtRPhS0_",  // the string storage
-        "_ZN9ZoMemHeap7classOfEm",              // the heap's internals
+        "_ZN12ChunkSetType12allocateSlowERtRPhS0_",  // the string storage
+        "_ZN9ZoMemHeap7classOfEm",                   // the heap's internals
+        "_Z14hostAllocBlockv",                       // the platform layer
     };
     for (const char* name : hidden)
         EXPECT_EQ(dlsym(library(), name), nullptr) << name;

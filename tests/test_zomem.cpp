@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <random>
 #include <thread>
@@ -42,6 +43,10 @@ struct Derived : Counted {
 
 struct Big : ZoMem {
     char bytes[1100];
+};
+
+struct alignas(64) Wide : ZoMem {
+    char bytes[40];
 };
 
 struct Throws : ZoMem {
@@ -137,6 +142,18 @@ TEST(ZoMemHeap, LargeObjectsUseTheGeneralHeap) {
     delete b;  // through the base: the sized release sends it back to the general heap
 }
 
+TEST(ZoMemHeap, OverAlignedClassesGetTheirAlignment) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Wide));
+    std::vector<Wide*> v;
+    for (int i = 0; i < 8; ++i) {
+        v.push_back(new Wide);
+        EXPECT_TRUE(aligned(v.back(), alignof(Wide))) << i;
+    }
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);  // from the general heap
+    for (ZoMem* p : v)
+        delete p;
+}
+
 TEST(ZoMemHeap, FailedConstructionGivesTheSlotBack) {
     const unsigned cls = ZoMemHeap::classOf(sizeof(Throws));
     EXPECT_THROW(new Throws, int);
@@ -198,7 +215,22 @@ TEST(ZoArray, AllocatesCountsAndReleases) {
     a.aloc(0);
     EXPECT_EQ(a.count(), 0);
     EXPECT_EQ(a.p(), nullptr);
-    hostFailNextAllocs(0);
+}
+
+TEST(StringStorage, GrowingByAnyAmountStopsAtTheLongestString) {
+    for (uint32_t addLen : {70000u, 0xFFFF0000u, 0xFFFFFFFFu}) {
+        uint16_t len = 5;
+        unsigned char* buf;
+        uint16_t offset;
+        ChunkSetType::allocate(len, buf, offset);
+        std::memcpy(buf, "abcde", 6);
+        ChunkSetType::reallocate(buf, offset, len, addLen);
+        EXPECT_EQ(len, ChunkSetType::MaxLen) << addLen;
+        EXPECT_EQ(ChunkSetType::maxLen(buf, offset), ChunkSetType::MaxLen) << addLen;
+        EXPECT_STREQ(reinterpret_cast<char*>(buf), "abcde") << addLen;
+        ChunkSetType::deallocate(buf, offset);
+    }
+    EXPECT_EQ(ChunkSetType::ownChunks(), 0u);
 }
 
 TEST(ZoMemConcurrent, ThreadsShareTheHeapAndTheStringStorage) {
