@@ -19,6 +19,15 @@
 namespace {
 uint16_t cutLength(std::size_t n) { return uint16_t(n > String::MaxLength ? String::MaxLength : n); }
 
+// The length of a zero-terminated text that is searched for or compared with.
+// Unlike a text that becomes a string, a longer one is not cut to MaxLength:
+// it counts as MaxLength + 1 characters (all of them its own), so it never
+// occurs in a string nor equals one.
+uint16_t patternLength(const char* s) {
+    const std::size_t n = s ? std::strlen(s) : 0;
+    return uint16_t(n > String::MaxLength ? String::MaxLength + 1 : n);
+}
+
 // Index of the first byte that differs among n, or n. Sixty-four, then
 // sixteen bytes at a time where the machine has SSE2 (every x86-64 does),
 // else eight; what is left over is read as one more block ending at the last
@@ -236,7 +245,7 @@ int String::compare(const unsigned char* s, uint16_t sLen, int caseSensitive) co
 int String::compare(const char* s, int caseSensitive) const {
     if (!s)
         s = "";
-    return compare(reinterpret_cast<const unsigned char*>(s), cutLength(std::strlen(s)), caseSensitive);
+    return compare(reinterpret_cast<const unsigned char*>(s), patternLength(s), caseSensitive);
 }
 
 void String::set(uint16_t index, char newchar) {
@@ -330,7 +339,7 @@ private:
     const uint16_t* borders(std::unique_ptr<uint16_t[]>& table, Bytes p) const;
 
     const unsigned char* pat;
-    std::size_t m;  // 1 to MaxLength
+    std::size_t m;  // at least 1
     std::unique_ptr<uint16_t[]> forward, backward;
 };
 
@@ -475,7 +484,7 @@ uint16_t String::contains(const char* s, uint16_t sLen, uint16_t From) const {
     return k == NotFound ? 0 : uint16_t(From + k);
 }
 
-uint16_t String::contains(const char* s, uint16_t From) const { return contains(s, zlen(s), From); }
+uint16_t String::contains(const char* s, uint16_t From) const { return contains(s, patternLength(s), From); }
 
 uint16_t String::containsLast(const char* s, uint16_t sLen, uint16_t From) const {
     if (!s || sLen == 0 || From == 0 || From > length)
@@ -485,7 +494,7 @@ uint16_t String::containsLast(const char* s, uint16_t sLen, uint16_t From) const
     return k == NotFound ? 0 : uint16_t(From + k);
 }
 
-uint16_t String::containsLast(const char* s, uint16_t From) const { return containsLast(s, zlen(s), From); }
+uint16_t String::containsLast(const char* s, uint16_t From) const { return containsLast(s, patternLength(s), From); }
 
 int String::beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const {
     if (sLen > length)
@@ -508,13 +517,13 @@ int String::beginsWith(const String& other, int caseSensitive) const {
     return beginsWith(other.buf, other.length, caseSensitive);
 }
 int String::beginsWith(const char* other, int caseSensitive) const {
-    return beginsWith(bytesOf(other), zlen(other), caseSensitive);
+    return beginsWith(bytesOf(other), patternLength(other), caseSensitive);
 }
 int String::endsWith(const String& other, int caseSensitive) const {
     return endsWith(other.buf, other.length, caseSensitive);
 }
 int String::endsWith(const char* other, int caseSensitive) const {
-    return endsWith(bytesOf(other), zlen(other), caseSensitive);
+    return endsWith(bytesOf(other), patternLength(other), caseSensitive);
 }
 
 // ---- Trimming and case ----
@@ -625,7 +634,7 @@ String String::rip(const unsigned char* delim, uint16_t delimLen) {
 }
 
 String String::rip(const String& Delim) { return rip(Delim.buf, Delim.length); }
-String String::rip(const char* Delim) { return rip(bytesOf(Delim), zlen(Delim)); }
+String String::rip(const char* Delim) { return rip(bytesOf(Delim), patternLength(Delim)); }
 
 // ---- Replacing ----
 
@@ -690,7 +699,7 @@ String String::replace(const String& from, const String& to) const {
     return replace(from.buf, from.length, to.buf, to.length);
 }
 String String::replace(const char* from, const char* to) const {
-    return replace(bytesOf(from), zlen(from), bytesOf(to), zlen(to));
+    return replace(bytesOf(from), patternLength(from), bytesOf(to ? to : ""), zlen(to));
 }
 
 // ---- Numbers from text ----

@@ -1,7 +1,10 @@
 // StringList and StringLink. Links are plain heap objects owned by their
-// list; whole runs move between lists by relinking, so Append with no limit,
-// Merge and Sort never copy a string.
+// list; links move between lists by relinking, so Append, Merge and Sort never
+// copy a string (but for a list appended to or merged with itself, which
+// works on a copy).
 #include "strlist.h"
+
+#include "zoerr.h"
 
 #include <cstring>
 #include <memory>
@@ -56,18 +59,19 @@ StringList& StringList::Clear() {
 }
 
 StringList& StringList::Add(const String& S) {
-    AddLink(new StringLink(S));
+    AddLink(ZoCheckNew(new (std::nothrow) StringLink(S)));
     return *this;
 }
 
+// The item is copied out before its link leaves the list, so that running out
+// of memory for S loses nothing.
 int StringList::Pop(String& S) {
-    StringLink* head = PopLink();
-    if (!head) {
+    if (!itsNose) {
         S = "";
         return 0;
     }
-    S = head->itsString;
-    delete head;
+    S = itsNose->itsString;
+    delete PopLink();
     return 1;
 }
 
@@ -146,7 +150,7 @@ StringList& StringList::Append(StringList* Loser, int32_t Limit) {
 }
 
 StringList* StringList::Copy() const {
-    std::unique_ptr<StringList> copy(new StringList);
+    std::unique_ptr<StringList> copy(ZoCheckNew(new (std::nothrow) StringList));
     for (const StringLink* link = itsNose; link; link = link->itsNext)
         copy->Add(link->itsString);
     return copy.release();

@@ -2,12 +2,34 @@
 // links, and the stable relinking sort.
 #include "strlist.h"
 
+#include "zoerr.h"
+
+#include "hostmem.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace {
+std::atomic<bool> failNextNothrowNew{false};
+}  // namespace
+
+// Lets a test make the next non-throwing allocation fail.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (failNextNothrowNew.exchange(false))
+        return nullptr;
+    try {
+        return ::operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 using Items = std::vector<std::string>;
@@ -309,4 +331,39 @@ TEST(StringListVirtual, ParseAndCopyGoThroughAdd) {
     StringList* base = &u;
     base->Add("d");
     EXPECT_EQ(u.Has("D"), 1);
+}
+
+// Running out of memory surfaces as "Out of memory" and loses no item.
+TEST(StringListMemory, ExhaustionRaisesOutOfMemoryAndKeepsTheItems) {
+    auto expectOutOfMemory = [](auto&& action) {
+        try {
+            action();
+            ADD_FAILURE() << "no error";
+        } catch (const ZoErr& e) {
+            EXPECT_STREQ(e.msg().CString(), "Out of memory");
+        }
+    };
+    Probe l;
+    l.Add(String('x', 5000)).Add("b");  // the first item has a chunk of its own
+    String s;
+    hostFailNextAllocs(1);
+    expectOutOfMemory([&] { l.Pop(s); });  // no room for the head item in s
+    hostFailNextAllocs(0);
+    EXPECT_EQ(l.Length(), 2);
+    expectSound(l);
+    EXPECT_TRUE(items(l).front() == std::string(5000, 'x'));
+
+    failNextNothrowNew = true;
+    expectOutOfMemory([&] { l.Add("c"); });
+    failNextNothrowNew = true;
+    expectOutOfMemory([&] { delete l.Copy(); });
+    EXPECT_EQ(l.Length(), 2);
+    expectSound(l);
+
+    // Without its work lists Sort leaves the list as it is.
+    Probe unsorted;
+    fill(unsorted, {"c", "a", "b"});
+    failNextNothrowNew = true;
+    unsorted.Sort();
+    EXPECT_EQ(items(unsorted), (Items{"c", "a", "b"}));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 std::string bytes(const String& s) { return std::string(s.CString(), s.len()); }
@@ -147,6 +148,27 @@ TEST(StringContains, AgreesWithBruteForceOnRepetitiveTexts) {
             }
         }
     }
+}
+
+// A zero-terminated text longer than the longest string is not cut when it is
+// searched for or compared with: it never occurs in a string, nor equals one.
+TEST(StringContains, TextsLongerThanAnyStringNeverMatch) {
+    const std::string longer(String::MaxLength + 10, 'x');
+    const char* p = longer.c_str();
+    String s('x', String::MaxLength);
+    EXPECT_EQ(s.contains(p), 0);
+    EXPECT_EQ(s.containsLast(p), 0);
+    EXPECT_EQ(s.beginsWith(p), 0);
+    EXPECT_EQ(s.endsWith(p, 0), 0);
+    EXPECT_EQ(s.compare(p, 1), -1);
+    EXPECT_FALSE(s == p);
+    EXPECT_TRUE(s < p);
+    EXPECT_EQ(s.replace(p, "y").len(), String::MaxLength);
+    EXPECT_EQ(s.replace(p, "y").get(1), 'x');
+    String t = s;
+    EXPECT_EQ(t.rip(p).len(), String::MaxLength);  // no delimiter: the whole string
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(String(p), s);  // a text that becomes a string is cut
 }
 
 TEST(StringAffixes, Table) {
@@ -328,6 +350,9 @@ TEST(StringReplace, Table) {
         EXPECT_EQ(bytes(s.replace(String(c.from), String(c.to))), c.want) << c.text;
         EXPECT_EQ(bytes(s), c.text);
     }
+    const char* none = nullptr;  // a null text is the empty text
+    EXPECT_EQ(bytes(String("banana").replace("a", none)), "bnn");
+    EXPECT_EQ(bytes(String("banana").replace(none, "x")), "banana");
 }
 
 TEST(StringReplace, LongResultsAreCut) {
