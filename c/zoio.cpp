@@ -252,6 +252,12 @@ int ZoFile::doRead() {
         brokenCrLf = 0;
     }
     uint16_t n = ZoBinFile::read(p + have, uint16_t(BlockSize - have));
+    // A CR that is all the read gave would leave an empty block, read as the
+    // end: it goes in front of the next read instead.
+    if (have == 0 && n == 1 && p[0] == '\r') {
+        have = 1;
+        n = ZoBinFile::read(p + 1, uint16_t(BlockSize - 1));
+    }
     if (n > 0 && p[have + n - 1] == '\r') {
         brokenCrLf = 1;
         --n;

@@ -273,14 +273,15 @@ int statEntry(int dirFd, const char* name, struct stat* st) {
 }
 
 // Saves and lends the owner's write permission to a regular file or
-// directory that lacks it, and takes it back again.
+// directory that lacks it, and takes it back again. A file with further
+// links is left alone: it outlives the removal, permissions and all.
 struct WriteLoan {
     std::string path;
     mode_t saved = 0;
     bool lent = false;
     WriteLoan(const std::string& p, bool wantDir) : path(p) {
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || (wantDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+        if (lstat(p.c_str(), &st) != 0 || (wantDir ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode) || st.st_nlink > 1))
             return;
         if (!(st.st_mode & S_IWUSR) && chmod(p.c_str(), st.st_mode | S_IWUSR) == 0) {
             saved = st.st_mode & 07777;
@@ -295,6 +296,21 @@ struct WriteLoan {
         }
     }
 };
+
+// True when the paths a and b name one directory entry: the same name but
+// for letter case in the same directory. (Two hard links of one file are
+// two entries.)
+bool sameEntry(const std::string& a, const std::string& b) {
+    std::size_t sa = a.find_last_of('/');
+    std::size_t sb = b.find_last_of('/');
+    std::string dirA = sa == std::string::npos ? "." : a.substr(0, sa + 1);
+    std::string dirB = sb == std::string::npos ? "." : b.substr(0, sb + 1);
+    struct stat da, db;
+    return sameIgnoringCase(a.c_str() + (sa == std::string::npos ? 0 : sa + 1),
+                            b.c_str() + (sb == std::string::npos ? 0 : sb + 1)) &&
+           stat(dirA.c_str(), &da) == 0 && stat(dirB.c_str(), &db) == 0 && da.st_dev == db.st_dev &&
+           da.st_ino == db.st_ino;
+}
 
 }  // namespace
 
@@ -542,7 +558,7 @@ bool hostRename(const char* from, const char* to) {
         return false;
     struct stat ss, ds;
     if (lstat(dst.c_str(), &ds) == 0) {
-        if (lstat(src.c_str(), &ss) != 0 || ss.st_dev != ds.st_dev || ss.st_ino != ds.st_ino) {
+        if (lstat(src.c_str(), &ss) != 0 || ss.st_dev != ds.st_dev || ss.st_ino != ds.st_ino || !sameEntry(src, dst)) {
             errno = EEXIST;
             return false;
         }

@@ -100,7 +100,8 @@ void hostFindClose(HostFind* f);
 // ---- File-system changes (true for success) ----
 
 // Removes a file. A regular file without its owner's write permission gets
-// it first; when the removal fails the permissions are put back.
+// it first (unless it has further links, which keep it as it is); when the
+// removal fails the permissions are put back.
 bool hostDeleteFile(const char* name);
 // Removes an empty directory, with the same care for its permissions.
 bool hostDeleteDir(const char* name);

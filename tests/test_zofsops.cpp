@@ -119,6 +119,14 @@ TEST_F(FsOps, MoveFile) {
     std::filesystem::create_directory(host("d"));
     EXPECT_EQ(ZoMoveFile(dos("c"), dos("D\\c2")), 1);
     EXPECT_EQ(get("d/c2"), "C");
+
+    // A second hard link of the source is an existing destination, not a
+    // spelling of the source (renaming onto it would change nothing).
+    std::filesystem::create_hard_link(host("B"), host("hard"));
+    EXPECT_EQ(ZoMoveFile(dos("B"), dos("HARD")), 0);
+    EXPECT_TRUE(exists("B"));
+    EXPECT_EQ(ZoMoveFile(dos("d\\c2"), dos("D\\C2")), 1);  // a spelling in a subdirectory
+    EXPECT_EQ(get("d/C2"), "C");
 }
 
 TEST_F(FsOps, DeleteFileAndDir) {
@@ -145,6 +153,11 @@ TEST_F(FsOps, DeleteFileAndDir) {
     chmod(host("target").c_str(), 0444);
     std::filesystem::create_symlink(host("target"), host("link"));
     EXPECT_EQ(ZoDeleteFile(dos("link")), 1);
+    EXPECT_EQ(modeOf(host("target")), 0444u);
+    // So does deleting one of two hard links of a read-only file.
+    std::filesystem::create_hard_link(host("target"), host("hard"));
+    EXPECT_EQ(ZoDeleteFile(dos("HARD")), 1);
+    EXPECT_FALSE(exists("hard"));
     EXPECT_EQ(modeOf(host("target")), 0444u);
 }
 

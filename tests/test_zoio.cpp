@@ -283,6 +283,20 @@ TEST_F(TextFile, CrLfSplitAcrossTheBlockBoundary) {
     EXPECT_EQ(h.getChar(), -1);
     EXPECT_TRUE(h.eof());
 
+    // A CR that is all a block gets: not taken for the end of the file.
+    std::string full(4096, 'x');
+    for (const std::string& tail : {std::string("\r"), std::string("\r\nw"), std::string("\r\r")}) {
+        put("m", full + tail);
+        std::string want = full + (tail == "\r\nw" ? "\nw" : tail);
+        ZoFile whole(at("m"), "r");
+        EXPECT_TRUE(str(whole.read()) == want) << tail.size();
+        ZoFile chars(at("m"), "r");
+        std::string got;
+        for (int c; (c = chars.getChar()) != -1;)
+            got += char(c);
+        EXPECT_TRUE(got == want) << tail.size();
+    }
+
     put("k", std::string(8191, 'k') + "\r\n" + "\r\n");  // the next boundary too
     EXPECT_EQ(lines(at("k")), (std::vector<std::string>{std::string(8191, 'k'), "", ""}));
 }
