@@ -161,7 +161,7 @@ ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
 ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
     *found = -1;
     if (I <= 0)
-        return nullptr;  // the descent below would end on the first entry
+        return nullptr;  // never found; counting INT32_MIN down would overflow
     // In-order a node is leg[0], eye[0], leg[1], eye[1], leg[2]: step over
     // each part's entries until I falls inside one. Only the counts of the
     // legs passed over are read.

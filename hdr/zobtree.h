@@ -45,11 +45,11 @@ public:
     // The value stored under an equal key, or null (also for a stored null).
     void* Get(void* Key) const;
     // Takes both pointers over. 1 for a new entry; 0 when an equal key was
-    // present (its old key and value go to delItem and the new pair takes the
-    // slot; a key or value pointer that is the stored one is kept, not handed
-    // over, and goes to delItem as null);
-    // 0 and no effect when both are null. When it throws for want of memory
-    // the tree is unchanged and the caller still owns Key and Val.
+    // present: the new pair takes the slot and the old key and value go to
+    // delItem, except a pointer that is the stored one, which is kept (delItem
+    // gets null in its place, and is not called when both are kept). 0 and no
+    // effect when both are null. When it throws for want of memory the tree
+    // is unchanged and the caller still owns Key and Val.
     int Put(void* Key, void* Val);
     int32_t Count() const;
     bool IsEmpty() const { return Count() <= 0; }
