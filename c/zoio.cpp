@@ -81,9 +81,12 @@ void ZoBinFile::open(const char* fileName, const char* mode) {
         } else {
             fh = int16_t(hostOpenFile(fileName, m->hostMode));
             // Only a file that is really missing is created: one that exists
-            // but refuses to open must not be emptied.
-            if (fh == -1 && m->createMissing && !ZoFileExists(String(fileName)))
-                fh = int16_t(hostCreateFile(fileName));
+            // but refuses to open, or appears meanwhile, must not be emptied.
+            if (fh == -1 && m->createMissing && !ZoFileExists(String(fileName))) {
+                fh = int16_t(hostCreateNewFile(fileName));
+                if (fh == -1)
+                    fh = int16_t(hostOpenFile(fileName, m->hostMode));
+            }
         }
         if (fh != -1 && m->kind == OpenKind::Append)
             hostSeekFile(fh, 0, 2);

@@ -380,6 +380,13 @@ int hostCreateFile(const char* name) {
     return retryOpen(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
 }
 
+int hostCreateNewFile(const char* name) {
+    std::string path;
+    if (!hostFindName(name, &path))
+        return -1;
+    return retryOpen(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+}
+
 long hostReadFile(int fh, void* buf, std::size_t n) {
     ssize_t r;
     do

@@ -46,6 +46,9 @@ std::string hostDosName(const std::string& path);
 int hostOpenFile(const char* name, int mode);
 // Created (or emptied, when it exists) for reading and writing.
 int hostCreateFile(const char* name);
+// Created for reading and writing only when no entry of that name exists;
+// -1 with EEXIST when one does.
+int hostCreateNewFile(const char* name);
 // Count read (0 at the end), or -1.
 long hostReadFile(int fh, void* buf, std::size_t n);
 // Count written, which may be short, or -1.

@@ -62,6 +62,19 @@ TEST_F(BinFile, ModesOnAMissingFile) {
     }
 }
 
+// The modes that create a missing file do it without emptying: a file that
+// appears between the check and the creation keeps its bytes.
+TEST_F(BinFile, CreatingAMissingFileNeverEmptiesOne) {
+    put("there", "kept");
+    EXPECT_EQ(hostCreateNewFile(at("there").C()), -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(get("there"), "kept");
+    int fh = hostCreateNewFile(at("new").C());
+    EXPECT_GE(fh, 0);
+    hostCloseFile(fh);
+    EXPECT_TRUE(exists("new"));
+}
+
 TEST_F(BinFile, WhereEachModeStartsOnAnExistingFile) {
     struct Case {
         const char* mode;
