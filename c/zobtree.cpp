@@ -93,11 +93,7 @@ struct ByHook {
     int operator()(void* a, void* b) const { return bt.compare(a, b); }
 };
 struct ByInt16 {
-    int operator()(void* a, void* b) const {
-        const int16_t x = int16_t(reinterpret_cast<intptr_t>(a));
-        const int16_t y = int16_t(reinterpret_cast<intptr_t>(b));
-        return (x > y) - (x < y);
-    }
+    int operator()(void* a, void* b) const { return ZoBTreeBase::int16Order(a, b); }
 };
 
 // The entries of a node are compared from the right: the greater one first.

@@ -5,7 +5,6 @@
 #include "zoio.h"
 
 #include "hostfile.h"
-#include "zodirlis.h"
 #include "zoerr.h"
 
 #include <cstring>
@@ -81,8 +80,8 @@ void ZoBinFile::open(const char* fileName, const char* mode) {
         } else {
             fh = int16_t(hostOpenFile(fileName, m->hostMode));
             // Only a file that is really missing is created: one that exists
-            // but refuses to open, or appears meanwhile, must not be emptied.
-            if (fh == -1 && m->createMissing && !ZoFileExists(String(fileName))) {
+            // but refuses to open, or appears meanwhile, is never emptied.
+            if (fh == -1 && m->createMissing) {
                 fh = int16_t(hostCreateNewFile(fileName));
                 if (fh == -1)
                     fh = int16_t(hostOpenFile(fileName, m->hostMode));

@@ -35,6 +35,28 @@ struct ZoBTreeEntry {
 
 class ZoBnode;
 
+// Typed fast paths that bypass a virtual hook may do so only while the hook is
+// known: an object remembers the library class whose constructor claimed the
+// fast path, and holds() is true while the object is exactly of that class
+// (a class derived from it may have replaced the hook). Always false in a
+// program built without run-time type information.
+class ZoExactType {
+public:
+    template <class T> void claim(const T& obj) { type = of(obj); }
+    template <class T> bool holds(const T& obj) const { return type && type == of(obj); }
+
+private:
+    template <class T> static const std::type_info* of(const T& obj) {
+#if defined(__GXX_RTTI) || defined(_CPPRTTI)
+        return &typeid(obj);
+#else
+        (void)obj;
+        return nullptr;
+#endif
+    }
+    const std::type_info* type = nullptr;
+};
+
 class ZO_API ZoBTreeBase : public ZoNoCopy {
 public:
     ZoBTreeBase();
@@ -81,6 +103,14 @@ public:
     virtual void delItem(void* key, void* val) const = 0;  // either may be null
     virtual void* _copyKey(void* key) const;               // throws "copyKey undefined"
     virtual void* _copyVal(void* val) const;               // throws "copyVal undefined"
+
+    // -1, 0 or 1: the order of 16-bit signed keys held in the key pointers
+    // themselves (ZoBTreeI's compare, and its inline searches).
+    static int int16Order(const void* key1, const void* key2) {
+        const int16_t a = int16_t(reinterpret_cast<intptr_t>(key1));
+        const int16_t b = int16_t(reinterpret_cast<intptr_t>(key2));
+        return (a > b) - (a < b);
+    }
 
 protected:
     // How a search orders keys: through the compare hook, or inline as the
@@ -250,7 +280,7 @@ template <class V> class ZoBTreeI<int, V> : public ZoBTree<int, V> {
 
 public:
     // The argument sets valOwned; keys are not objects and never owned.
-    explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) {}
+    explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) { itsInt16Order.claim(*this); }
     ~ZoBTreeI() override { this->Clear(); }
 
     V* Get(int16_t key) { return static_cast<V*>(this->get(ptr(key), order())); }
@@ -303,10 +333,7 @@ public:
     int16_t KeyAt(int32_t I) const { return num(ZoBTreeBase::KeyAt(I)); }
     void MergeWith(const ZoBTreeI<int, V>& x) { ZoBTreeBase::MergeWith(x); }
 
-    int compare(void* key1, void* key2) const override {
-        int16_t a = num(key1), b = num(key2);
-        return a < b ? -1 : (a == b ? 0 : 1);
-    }
+    int compare(void* key1, void* key2) const override { return ZoBTreeBase::int16Order(key1, key2); }
     // Keys are numbers: only values are ever deleted.
     void delItem(void* /*key*/, void* val) const override {
         if (this->valOwned && val)
@@ -315,18 +342,16 @@ public:
     void* _copyKey(void* key) const override { return key; }
 
 protected:
-    // compare above is the inline order of the searches, so while no derived
-    // class can have replaced it (the object is exactly this class) they skip
-    // the hook. Without run-time type information every search uses the hook.
+    // compare above is the searches' inline order: they skip the hook while
+    // no derived class can have replaced it.
     ZoBTreeBase::KeyOrder order() const {
-#if defined(__GXX_RTTI) || defined(_CPPRTTI)
-        if (&typeid(*this) == &typeid(ZoBTreeI))
-            return ZoBTreeBase::Int16Order;
-#endif
-        return ZoBTreeBase::HookOrder;
+        return itsInt16Order.holds(*this) ? ZoBTreeBase::Int16Order : ZoBTreeBase::HookOrder;
     }
     static void* ptr(int16_t key) { return reinterpret_cast<void*>(static_cast<intptr_t>(key)); }
     static int16_t num(const void* p) { return static_cast<int16_t>(reinterpret_cast<intptr_t>(p)); }
+
+private:
+    ZoExactType itsInt16Order;
 };
 
 #endif

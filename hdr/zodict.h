@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 enum ZoDictionaryMode {
     CaseInsensitive = 0,         // lower-cased
@@ -49,28 +48,18 @@ public:
 
 protected:
     // Keys in key form are used as they are, without the copy AdjustKey
-    // makes, only while AdjustKey is known to be the one above: while the
-    // object is exactly of the library class whose constructor last called
-    // claimKeyForm (none of the library's dictionaries replaces AdjustKey;
-    // a class derived from them may, and then every key goes through it).
-    void claimKeyForm() {
-#if defined(__GXX_RTTI) || defined(_CPPRTTI)
-        itsKeyFormType = &typeid(*this);
-#endif
-    }
-    bool usesAsItIs(const String& Key) const {
-#if defined(__GXX_RTTI) || defined(_CPPRTTI)
-        return itsKeyFormType == &typeid(*this) && inKeyForm(Key);
-#else
-        return false;
-#endif
-    }
+    // makes, only while AdjustKey is known to be the one above: each library
+    // dictionary claims that in its constructor (none of them replaces
+    // AdjustKey; a class derived from them may, and then every key goes
+    // through it).
+    void claimKeyForm() { itsKeyForm.claim(*this); }
+    bool usesAsItIs(const String& Key) const { return itsKeyForm.holds(*this) && inKeyForm(Key); }
 
     int16_t itsShift;  // keys are lower-cased
     int16_t itsTrim;   // keys are trimmed
 
 private:
-    const std::type_info* itsKeyFormType = nullptr;
+    ZoExactType itsKeyForm;
 };
 
 template <class T> class ZoDict : public ZoDictBase, public ZoBTree<String, T> {

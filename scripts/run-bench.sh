@@ -18,17 +18,13 @@ build=build-bench
 results=$build/results
 
 # Peers and tools come from Debian packages; the library itself needs none.
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+source scripts/apt-install.sh
 need=()
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
 command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
-    echo "== installing ${need[*]}"
-    $sudo apt-get install -y "${need[@]}" >/dev/null 2>&1 ||
-        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y "${need[@]}" >/dev/null 2>&1; } ||
-        echo "   could not install them: the benchmarks that need them are left out"
+    aptInstall "${need[@]}" || echo "   could not install them: the benchmarks that need them are left out"
 fi
 
 echo "== optimised build"

@@ -9,14 +9,10 @@ jobs=$(nproc)
 
 # ensure <command> <package> <what is lost without it>: installs the Debian
 # package that provides a missing command.
+source scripts/apt-install.sh
 ensure() {
     command -v "$1" >/dev/null && return 0
-    echo "== installing $2"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y "$2" >/dev/null 2>&1 ||
-        { $sudo apt-get update >/dev/null 2>&1 && $sudo apt-get install -y "$2" >/dev/null 2>&1; } ||
-        { echo "   could not install it: $3"; return 1; }
+    aptInstall "$2" || { echo "   could not install it: $3"; return 1; }
 }
 
 # The install test builds a client through pkg-config.

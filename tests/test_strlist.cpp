@@ -4,32 +4,16 @@
 
 #include "zoerr.h"
 
+#include "fail_nothrow_new.h"
 #include "hostmem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<bool> failNextNothrowNew{false};
-}  // namespace
-
-// Lets a test make the next non-throwing allocation fail.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (failNextNothrowNew.exchange(false))
-        return nullptr;
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace {
 using Items = std::vector<std::string>;

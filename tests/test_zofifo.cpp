@@ -3,29 +3,13 @@
 // their list on their own.
 #include "zofifo.h"
 
+#include "fail_nothrow_new.h"
 #include "str.h"
 #include "zoerr.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<bool> failNextNothrowNew{false};
-}  // namespace
-
-// Lets a test make the next non-throwing allocation fail.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (failNextNothrowNew.exchange(false))
-        return nullptr;
-    try {
-        return ::operator new(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 namespace {
 
