@@ -6,6 +6,7 @@
 // buffer lists, the lock flags) live with their own facility.
 #include "zoerr.h"
 #include "zobtree.h"
+#include "zoini.h"
 #include "zopath.h"
 #include "zotimeint.h"
 
@@ -20,6 +21,9 @@ ZoErr::~ZoErr() = default;
 
 // The ordered static objects, first to last.
 ZoMutex TimeMutex;
+// (the current catalogue language comes here)
+const ZoIni ZoIni::EmptyIni;
+const ZoIniSection ZoIni::EmptySection;
 ZoPath ZoOurDir::dir{String()};
 ZoBTreeEntry ZoBTreeEntry::Page0;
 String String::EmptyString;

@@ -23,6 +23,8 @@ TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
         "_ZN8ZoLocker1eE",           // ZoLocker::e
         "_Z10ZoCheckNewPv",          // ZoCheckNew(void*)
         "_ZN5ZoMemnwEm",             // ZoMem::operator new
+        "_ZN5ZoIni8EmptyIniE",       // ZoIni::EmptyIni
+        "_ZN5ZoIni12EmptySectionE",  // ZoIni::EmptySection
     };
     for (const char* name : exported)
         EXPECT_NE(dlsym(library(), name), nullptr) << name;

@@ -1,0 +1,352 @@
+// INI files: the model (lines, sections, the file object), the line reader
+// and its sources, and reading a file into the model. Writing is in
+// c/zoiniput.cpp; the reader's internals are declared in c/zoiniint.h.
+#include "zoiniint.h"
+
+#include "zoerr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+inline bool isWhite(unsigned c) { return c == 32 || c - 9 < 5u; }
+inline bool hasUpper(const String& s) {
+    const char* p = s.C();
+    for (uint16_t i = 0; i < s.len(); ++i)
+        if (unsigned(p[i] - 'A') < 26u)
+            return true;
+    return false;
+}
+
+// The first LF or CR in [p, e), or null.
+inline const unsigned char* findEol(const unsigned char* p, const unsigned char* e) {
+    const void* lf = std::memchr(p, '\n', std::size_t(e - p));
+    const unsigned char* limit = lf ? static_cast<const unsigned char*>(lf) : e;
+    const void* cr = std::memchr(p, '\r', std::size_t(limit - p));
+    return cr ? static_cast<const unsigned char*>(cr) : static_cast<const unsigned char*>(lf);
+}
+
+// Content (from its first character that is not white space to its line
+// end) parsed by the grammar into t.
+void parseContent(const char* text, std::size_t n, ZoIniText& t) {
+    while (n && isWhite(static_cast<unsigned char>(text[n - 1])))
+        --n;
+    if (text[0] == '[' && text[n - 1] == ']' && n >= 2) {
+        t.sect = text + 1;
+        t.sectLen = n - 2;
+        t.kind = t.sectLen ? ZoIniText::Header : ZoIniText::Blank;
+        return;
+    }
+    const char* eq = static_cast<const char*>(std::memchr(text, '=', n));
+    if (!eq) {
+        t.key = text;
+        t.keyLen = n;
+        t.kind = ZoIniText::Entry;
+        return;
+    }
+    std::size_t kn = std::size_t(eq - text);
+    while (kn && isWhite(static_cast<unsigned char>(text[kn - 1])))
+        --kn;
+    const char* v = eq + 1;
+    std::size_t vn = n - std::size_t(v - text);
+    while (vn && isWhite(static_cast<unsigned char>(*v))) {
+        ++v;
+        --vn;
+    }
+    if (vn && v[0] == '"' && v[vn - 1] == '"') {
+        if (vn <= 2) {
+            vn = 0;
+        } else {
+            ++v;
+            vn -= 2;
+        }
+    }
+    t.key = text;
+    t.keyLen = kn;
+    t.val = v;
+    t.valLen = vn;
+    t.kind = kn || vn ? ZoIniText::Entry : ZoIniText::Blank;
+}
+
+String piece(const char* p, std::size_t n) { return String(p, uint16_t(std::min<std::size_t>(n, String::MaxLength))); }
+
+}  // namespace
+
+// ---- The line reader ----
+
+bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
+    t.kind = ZoIniText::Blank;
+    t.sect = t.key = t.val = "";
+    t.sectLen = t.keyLen = t.valLen = 0;
+    // A CR that ends a line takes an LF right after it along.
+    auto endLine = [&f](unsigned c) {
+        if (c == '\r' && (f.cur < f.end || f.more()) && *f.cur == '\n')
+            ++f.cur;
+    };
+
+    bool any = false;
+    for (;;) {
+        if (f.cur == f.end && !f.more())
+            return any;
+        any = true;
+        const unsigned c = *f.cur;
+        if (c == '\n' || c == '\r') {
+            ++f.cur;
+            endLine(c);
+            return true;
+        }
+        if (!isWhite(c))
+            break;
+        ++f.cur;
+    }
+
+    if (*f.cur == ';') {
+        for (;;) {
+            if (const unsigned char* e = findEol(f.cur, f.end)) {
+                f.cur = e + 1;
+                endLine(*e);
+                return true;
+            }
+            f.cur = f.end;
+            if (!f.more())
+                return true;
+        }
+    }
+
+    const unsigned char* start = f.cur;
+    const unsigned char* e = findEol(f.cur, f.end);
+    const char* text = reinterpret_cast<const char*>(start);
+    std::size_t n;
+    if (e) {
+        n = std::size_t(e - start);
+        f.cur = e + 1;
+        if (*e == '\r' && f.cur == f.end) {
+            // Looking for an LF may replace the window under the content.
+            f.spill.assign(text, n);
+            text = f.spill.data();
+        }
+        endLine(*e);
+    } else {
+        f.spill.assign(text, std::size_t(f.end - start));
+        f.cur = f.end;
+        while (f.more()) {
+            if ((e = findEol(f.cur, f.end))) {
+                f.spill.append(reinterpret_cast<const char*>(f.cur), std::size_t(e - f.cur));
+                f.cur = e + 1;
+                endLine(*e);
+                break;
+            }
+            f.spill.append(reinterpret_cast<const char*>(f.cur), std::size_t(f.end - f.cur));
+            f.cur = f.end;
+        }
+        text = f.spill.data();
+        n = f.spill.size();
+    }
+    parseContent(text, n, t);
+    return true;
+}
+
+bool NextLine(ZoIniFile& f, String* key, String* val, String* sect) {
+    ZoIniText t;
+    const bool got = ZoIniScan(f, t);
+    *key = t.kind == ZoIniText::Entry ? piece(t.key, t.keyLen) : String::EmptyString;
+    *val = t.kind == ZoIniText::Entry ? piece(t.val, t.valLen) : String::EmptyString;
+    *sect = t.kind == ZoIniText::Header ? piece(t.sect, t.sectLen) : String::EmptyString;
+    return got;
+}
+
+ZoIniFileFile::ZoIniFileFile(ZoFile& aF) : f(aF) {}
+
+bool ZoIniFileFile::more() {
+    if (block.size() != Block)
+        block.resize(Block);
+    const uint16_t n = f.ZoBinFile::read(&block[0], Block);
+    if (n == 0)
+        return false;
+    cur = reinterpret_cast<const unsigned char*>(block.data());
+    end = cur + n;
+    return true;
+}
+
+bool hasNL(const String& s) {
+    return std::memchr(s.C(), '\n', s.len()) != nullptr || std::memchr(s.C(), '\r', s.len()) != nullptr;
+}
+
+// ---- The canonical entry line ----
+
+namespace {
+bool needsQuotes(const String& v) {
+    return v.len() &&
+           (isWhite(static_cast<unsigned char>(v.C()[0])) || isWhite(static_cast<unsigned char>(v.C()[v.len() - 1])));
+}
+}  // namespace
+
+void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol) {
+    const bool quote = needsQuotes(line.val);
+    out.append(line.key.C(), line.key.len());
+    out += '=';
+    if (quote)
+        out += '"';
+    out.append(line.val.C(), line.val.len());
+    if (quote)
+        out += '"';
+    out += eol;
+}
+
+bool ZoIniEntryFits(const String& key, const String& val) {
+    return std::size_t(key.len()) + 1 + val.len() + (needsQuotes(val) ? 2 : 0) <= String::MaxLength;
+}
+
+void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol) {
+    for (int32_t i = 1, n = sect.Count(); i <= n; ++i)
+        ZoIniAppendEntry(out, **sect.At(i), eol);
+}
+
+String MakeEntry(const ZoIniLinePtr& line) {
+    std::string out;
+    ZoIniAppendEntry(out, *line.p(), "\n");
+    return piece(out.data(), out.size());
+}
+
+// ---- The model ----
+
+ZoIniLine::ZoIniLine(const String& k, const String& v) : lcase(k.lower()), key(k), val(v) {}
+
+ZoIniLinePtr::ZoIniLinePtr(const String& k, const String& v)
+    : ZoCopier<ZoIniLine>(ZoCheckNew(new (std::nothrow) ZoIniLine(k, v))) {}
+
+ZoIniDict::ZoIniDict() : ZoDict<ZoIniLinePtr>(CaseInsensitiveTrimmed, 0, 1) {}
+
+ZoIniDict::~ZoIniDict() { Clear(); }
+
+int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lcase, line); }
+
+void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
+    s.order.push(line);
+    ZoIniLinePtr* copy = ZoCheckNew(new (std::nothrow) ZoIniLinePtr(line));
+    try {
+        s.ini.Put(copy);
+    } catch (...) {
+        if (s.ini.Get(line->lcase) != copy)
+            delete copy;
+        throw;
+    }
+}
+
+ZoIniSection::ZoIniSection() : order(64) {}
+
+ZoIniSection::~ZoIniSection() {
+    order.purge();
+    ini.Clear();
+}
+
+const String& ZoIniSection::operator[](const String& ent) const { return Get(ent, String::EmptyString); }
+
+const String& ZoIniSection::Get(const String& ent, const String& dflt) const {
+    const String* v = GetPtr(ent);
+    return v ? *v : dflt;
+}
+
+const String* ZoIniSection::GetPtr(const String& ent) const {
+    const ZoIniLinePtr* line = hasUpper(ent) ? ini.Get(ent.lower()) : ini.Get(ent);
+    return line ? &(*line)->val : nullptr;
+}
+
+const String& ZoIniSection::nthKey(unsigned long n) const {
+    const ZoIniLinePtr* line = n ? order.get(n - 1) : nullptr;
+    return line ? (*line)->key : String::EmptyString;
+}
+
+const String& ZoIniSection::nthVal(unsigned long n) const {
+    const ZoIniLinePtr* line = n ? order.get(n - 1) : nullptr;
+    return line ? (*line)->val : String::EmptyString;
+}
+
+String ZoIniSection::GlueKeys(const String& glue) const {
+    String out;
+    for (uint32_t i = 0; i < order.depth(); ++i) {
+        if (i)
+            out << glue;
+        out << order[i]->key;
+    }
+    return out;
+}
+
+ZoIni::ZoIni() : ini(CaseInsensitiveTrimmed, 1), bunchMode(0), bunchEmpty(true) {}
+
+ZoIni::ZoIni(const char* FileName) : ZoIni() { init(FileName); }
+
+ZoIni::ZoIni(const String& FileName) : ZoIni() { init(FileName.C()); }
+
+ZoIni::~ZoIni() { ini.Clear(); }
+
+const ZoIniSection& ZoIni::operator[](const String& sect) const {
+    const ZoIniSection* s = ini.Get(sect);
+    return s ? *s : EmptySection;
+}
+
+ZoIniSection* ZoIni::getNewSection(const String& sect) {
+    if (ZoIniSection* s = ini.Get(sect))
+        return s;
+    ZoIniSection* s = ZoCheckNew(new (std::nothrow) ZoIniSection);
+    try {
+        ini.Put(sect, s);
+    } catch (...) {
+        if (ini.Get(sect) != s)
+            delete s;
+        throw;
+    }
+    return ini.Get(sect);
+}
+
+// ---- Reading ----
+
+void ZoIni::init(const char* FileName) {
+    fName = FileName ? FileName : "";
+    ZoFile f(FileName, "r");
+    if (!f.ok())
+        return;
+    ZoIniFileFile src(f);
+    ZoIniText t;
+    ZoIniSection* cur = nullptr;
+    while (ZoIniScan(src, t)) {
+        if (t.kind == ZoIniText::Header) {
+            cur = getNewSection(piece(t.sect, t.sectLen));
+            continue;
+        }
+        if (t.kind != ZoIniText::Entry)
+            continue;
+        if (!cur)
+            cur = getNewSection(String::EmptyString);
+        ZoIniAddLine(*cur, ZoIniLinePtr(piece(t.key, t.keyLen), piece(t.val, t.valLen)));
+    }
+}
+
+void ZoIni::load(const char* FileName) {
+    const String name(FileName ? FileName : "");
+    doSyncBunch();
+    ini.Clear();
+    init(name.C());
+}
+
+void ZoIni::refresh() {
+    const String name(fName);
+    load(name.C());
+}
+
+// ---- Batches ----
+
+bool ZoIni::maySyncBunch() { return bunchMode == 1 ? doSyncBunch() : true; }
+
+bool ZoIni::endBunch() {
+    const bool ok = maySyncBunch();
+    if (bunchMode > 0)
+        --bunchMode;
+    return ok;
+}
+
+ZoIniBunchUpdates::ZoIniBunchUpdates(ZoIni& ini) : itsIni(ini) { itsIni.startBunch(); }
+
+ZoIniBunchUpdates::~ZoIniBunchUpdates() { itsIni.endBunch(); }

@@ -1,0 +1,192 @@
+// INI files in memory, written back with their layout kept.
+//
+// A ZoIni is a dictionary of sections; each ZoIniSection keeps its entries
+// twice, in a dictionary by lower-case key and in a list in file order, and
+// both share one ZoIniLine per entry through counted handles (zocopier.h).
+// Reading keeps only the entries; comments, blank lines and the exact form of
+// each line live in the file alone, where the writers find them again.
+//
+// Names and keys: section names match trimmed and without regard to case;
+// keys are stored trimmed and matched lower-cased (a lookup is lower-cased
+// but not trimmed). Lookups never fail: a missing section is EmptySection, a
+// missing key the empty string, the default or null.
+//
+// Changes (put, remove) go to the file at once, each under a lock on the
+// file, through an atomic replace; inside a batch (startBunch .. endBunch,
+// or a ZoIniBunchUpdates scope) they change memory only, and the end of the
+// outermost batch writes them in one go. A failed write returns false and
+// leaves both the file and memory as they were (a batch stays pending).
+#ifndef ZOUT_ZOINI_H
+#define ZOUT_ZOINI_H
+
+#include "str.h"
+#include "zocopier.h"
+#include "zodict.h"
+#include "zostack.h"
+
+#include <cstdint>
+
+// One entry: the key in lower case (its dictionary key, never changed while
+// the line is in a dictionary), the key as written, and the value.
+class ZoIniLine : public ZoCopyCounter {
+public:
+    ZoIniLine(const String& k, const String& v);
+
+    String lcase;
+    String key;
+    String val;
+};
+
+// A counted handle to one line.
+class ZoIniLinePtr : public ZoCopier<ZoIniLine> {
+public:
+    ZoIniLinePtr() {}
+    ZoIniLinePtr(const String& k, const String& v);
+    using ZoCopier<ZoIniLine>::operator=;
+};
+
+// The entries of one section by lower-case key. The keys are the lcase
+// strings inside the lines (not owned); the values are heap handles (owned).
+class ZoIniDict : public ZoDict<ZoIniLinePtr> {
+public:
+    ZoIniDict();
+    ~ZoIniDict() override;
+
+    // Enters line (now the dictionary's) under its lcase, replacing and
+    // deleting an entry with the same key. When it throws, line is still the
+    // caller's.
+    int Put(ZoIniLinePtr* line);
+    // The handle stored under exactly key (no trimming, no lower-casing).
+    ZoIniLinePtr* Get(const String& key) { return ZoBTree<String, ZoIniLinePtr>::Get(key); }
+    const ZoIniLinePtr* Get(const String& key) const { return ZoBTree<String, ZoIniLinePtr>::Get(key); }
+};
+
+class ZO_API ZoIniSection {
+public:
+    ZoIniSection();
+    ~ZoIniSection();
+    ZoIniSection(const ZoIniSection&) = delete;
+    ZoIniSection& operator=(const ZoIniSection&) = delete;
+
+    // The value of ent (lower-cased, not trimmed), or String::EmptyString.
+    const String& operator[](const String& ent) const;
+    // The value of ent, or dflt itself.
+    const String& Get(const String& ent, const String& dflt) const;
+    // The address of the value of ent, or null.
+    const String* GetPtr(const String& ent) const;
+
+    // The key as written (the value) of the n-th line in file order, counted
+    // from 1; String::EmptyString out of range. A key that stands twice in
+    // the section has two lines here.
+    const String& nthKey(unsigned long n) const;
+    const String& nthVal(unsigned long n) const;
+    // The lines in file order, as nthKey counts them.
+    long count() const { return long(order.depth()); }
+    bool isEmpty() const { return order.IsEmpty(); }
+    // The keys as written in the file (or passed to put), in file order,
+    // glue between each two.
+    String GlueKeys(const String& glue) const;
+
+    ZoIniDict ini;                // the entries by lower-case key
+    ZoStack<ZoIniLinePtr> order;  // the entries in file order
+};
+
+class ZO_API ZoIni {
+public:
+    ZoIni();
+    explicit ZoIni(const char* FileName);
+    explicit ZoIni(const String& FileName);
+    // Pending batched changes are not written: close the batch first.
+    ~ZoIni();
+    ZoIni(const ZoIni&) = delete;
+    ZoIni& operator=(const ZoIni&) = delete;
+
+    // ---- Lookups ----
+
+    // The section (name trimmed, any case), or EmptySection. Never creates one.
+    const ZoIniSection& operator[](const String& sect) const;
+    const ZoIniSection& Get(const String& sect) const { return (*this)[sect]; }
+    // The section, or null.
+    const ZoIniSection* GetPtr(const String& sect) const { return ini.Get(sect); }
+    // The n-th section (from 1) in the order of stored names, and its stored
+    // name (trimmed, lower case); both null out of range.
+    void nth(long n, const String*& name, const ZoIniSection*& sect) const { ini.KeyValAt(int32_t(n), name, sect); }
+    const ZoIniSection* nthSect(long n) const { return ini.At(int32_t(n)); }
+    const String* nthName(long n) const { return ini.KeyAt(int32_t(n)); }
+    // The stored section names in their order, glue between each two.
+    String GlueSections(const String& glue) const { return ini.GlueKeys(glue); }
+    long count() const { return long(ini.Count()); }
+    bool isEmpty() const { return ini.IsEmpty(); }
+    const String& fileName() const { return fName; }
+
+    // The section of that name, made (empty) when there is none.
+    ZoIniSection* getNewSection(const String& sect);
+
+    // ---- Reading ----
+
+    // Adds the entries of the file to this object and makes it the object's
+    // file. A missing or unreadable file adds nothing and creates nothing.
+    void init(const char* FileName);
+    // Writes pending batched changes to the current file, then reads the
+    // object anew from FileName. An open batch stays open.
+    void load(const char* FileName);
+    void load(const String& FileName) { load(FileName.C()); }
+    // load() of the object's own file.
+    void refresh();
+
+    // ---- Changes ----
+    // Refused (false, nothing changes): a line break in a name or value, an
+    // empty key, an empty section name for remove, an entry line longer than
+    // a String holds. Outside a batch: false when the file could not be
+    // written (it then holds its old text and memory is unchanged).
+
+    // Sets the value of entry (trimmed) in section (trimmed; empty for the
+    // entries before the first header), making both when needed.
+    bool put(const String& section, const String& entry, const String& value);
+    // Deletes the key; true also when there was none.
+    bool remove(const String& section, const String& entry);
+    // Deletes the section with its entries and its comments; true also when
+    // there was none.
+    bool remove(const String& section);
+
+    // ---- Batches ----
+
+    void startBunch() { ++bunchMode; }
+    // doSyncBunch() when exactly one batch is open, else true.
+    bool maySyncBunch();
+    // Writes pending batched changes (true at once when none are pending).
+    // When the write fails the changes stay pending for the next try.
+    bool doSyncBunch();
+    // maySyncBunch(), then one batch fewer; its result.
+    bool endBunch();
+    unsigned bunchDepth() const { return bunchMode; }
+    bool changesPending() const { return !bunchEmpty; }
+
+    static const ZoIni EmptyIni;
+    static const ZoIniSection EmptySection;
+
+protected:
+    ZoDict<ZoIniSection> ini;  // the sections by trimmed, lower-case name
+    String fName;
+    uint16_t bunchMode;
+    bool bunchEmpty;
+};
+
+// A batch for the life of a scope: declared after the ZoIni it refers to,
+// it writes the batch when the scope ends.
+class ZO_API ZoIniBunchUpdates {
+public:
+    explicit ZoIniBunchUpdates(ZoIni& ini);
+    // endBunch(); its result is dropped.
+    ~ZoIniBunchUpdates();
+    ZoIniBunchUpdates(const ZoIniBunchUpdates&) = delete;
+    ZoIniBunchUpdates& operator=(const ZoIniBunchUpdates&) = delete;
+
+    // Writes what is pending now; the batch goes on.
+    bool sync() { return itsIni.doSyncBunch(); }
+
+private:
+    ZoIni& itsIni;
+};
+
+#endif

@@ -1,0 +1,290 @@
+// INI files: the grammar of the line reader, the model's case and white-space
+// rules, and reading files of every line-end kind and size.
+#include "files_fixture.h"
+#include "zoiniint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+    bool got;
+    std::string key, val, sect;
+};
+
+// Every line NextLine reads from text, the final false included.
+std::vector<Line> lines(const std::string& text) {
+    ZoIniFileStr src(text.data(), text.size());
+    std::vector<Line> out;
+    for (;;) {
+        String k("junk"), v("junk"), s("junk");
+        const bool got = NextLine(src, &k, &v, &s);
+        out.push_back({got, str(k), str(v), str(s)});
+        if (!got)
+            return out;
+    }
+}
+
+class IniTest : public TempDirTest {
+protected:
+    // A ZoIni read from a file holding bytes.
+    ZoIni& load(const std::string& bytes) {
+        put("t.ini", bytes);
+        ini.load(dos("t.ini"));
+        return ini;
+    }
+    std::string val(const char* sect, const char* key) const { return str(ini[sect][key]); }
+
+    ZoIni ini;
+};
+
+}  // namespace
+
+TEST(IniGrammar, EachLineKind) {
+    struct Case {
+        const char* text;
+        const char* key;
+        const char* val;
+        const char* sect;
+    } cases[] = {
+        {"", nullptr, nullptr, nullptr},  // nothing at all: no line
+        {"   \t", "", "", ""},            // blank
+        {"  ; a comment = x", "", "", ""},
+        {"[Main]", "", "", "Main"},
+        {"  [ Two Words ]  ", "", "", " Two Words "},
+        {"[Main] ; note", "[Main] ; note", "", ""},  // text after "]": an entry without "="
+        {"[]", "", "", ""},
+        {"=", "", "", ""},
+        {"[", "[", "", ""},
+        {"key", "key", "", ""},
+        {"  key  =  value  ", "key", "value", ""},
+        {"a=b=c", "a", "b=c", ""},
+        {"k=v ; not a comment", "k", "v ; not a comment", ""},
+        {"=value", "", "value", ""},
+        {"k=\"  padded  \"", "k", "  padded  ", ""},
+        {"k=\"", "k", "", ""},
+        {"k=\"\"", "k", "", ""},
+        {"k=\"open", "k", "\"open", ""},
+        {"k=#hash", "k", "#hash", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<Line> got = lines(c.text);
+        if (!c.key) {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_FALSE(got[0].got);
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.text;
+        EXPECT_TRUE(got[0].got) << c.text;
+        EXPECT_EQ(got[0].key, c.key) << c.text;
+        EXPECT_EQ(got[0].val, c.val) << c.text;
+        EXPECT_EQ(got[0].sect, c.sect) << c.text;
+        EXPECT_FALSE(got[1].got);
+        EXPECT_EQ(got[1].key + got[1].val + got[1].sect, "");
+    }
+}
+
+TEST(IniGrammar, LineEndsOfEveryKindAndNul) {
+    // LF, CR LF and CR each end one line; CR CR LF is a line and a blank one.
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text = std::string("[s]") + eol + "a=1" + eol + eol + "b=2";
+        std::vector<Line> got = lines(text);
+        ASSERT_EQ(got.size(), 5u) << int(eol[0]);
+        EXPECT_EQ(got[0].sect, "s");
+        EXPECT_EQ(got[1].key + got[1].val, "a1");
+        EXPECT_EQ(got[2].key + got[2].val + got[2].sect, "");
+        EXPECT_EQ(got[3].key + got[3].val, "b2");
+        EXPECT_FALSE(got[4].got);
+    }
+    EXPECT_EQ(lines("a\r\r\nb").size(), 4u);
+    // A NUL byte is an ordinary character of the value.
+    std::vector<Line> got = lines(std::string("k=a\0b\n", 6));
+    EXPECT_EQ(got[0].val, std::string("a\0b", 3));
+}
+
+TEST(IniGrammar, CanonicalLineQuotesOuterWhiteSpace) {
+    struct Case {
+        const char* key;
+        const char* val;
+        const char* line;
+    } cases[] = {
+        {"Key", "value", "Key=value\n"}, {"k", "", "k=\n"},
+        {"k", " lead", "k=\" lead\"\n"}, {"k", "trail\t", "k=\"trail\t\"\n"},
+        {"k", "in side", "k=in side\n"}, {"k", "\"q\"", "k=\"q\"\n"},  // not quoted again: reads back as q
+    };
+    for (const Case& c : cases) {
+        ZoIniLinePtr line(c.key, c.val);
+        EXPECT_EQ(str(MakeEntry(line)), c.line);
+        std::vector<Line> back = lines(c.line);
+        if (std::string(c.val) != "\"q\"") {
+            EXPECT_EQ(back[0].val, c.val);
+        }
+    }
+    EXPECT_TRUE(hasNL("a\rb"));
+    EXPECT_TRUE(hasNL("a\nb"));
+    EXPECT_FALSE(hasNL("a b"));
+}
+
+TEST_F(IniTest, ModelCaseAndWhiteSpaceRules) {
+    load("top=1\n"
+         "[ Display ]\n"
+         "width=640\n"
+         "Height = 480\n"
+         "; a comment\n"
+         "\n"
+         "[other]\n"
+         "dup=1\n"
+         "[DISPLAY]\n"
+         "depth=8\n"
+         "[other]\n"
+         "DUP=2\n");
+    EXPECT_EQ(ini.count(), 3);  // "", "display", "other"
+    EXPECT_EQ(str(ini.GlueSections(",")), ",display,other");
+    EXPECT_EQ(val("", "top"), "1");
+    EXPECT_EQ(val("  display ", "WIDTH"), "640");
+    EXPECT_EQ(val("Display", "height"), "480");
+    EXPECT_EQ(val("display", "width "), "");  // keys are not trimmed on lookup
+    EXPECT_EQ(val("display", "depth"), "8");  // the second block continues the section
+    const ZoIniSection& d = ini["display"];
+    EXPECT_EQ(d.count(), 3);
+    EXPECT_EQ(str(d.nthKey(2)), "Height");
+    EXPECT_EQ(str(d.nthKey(0)), "");
+    EXPECT_EQ(str(d.nthKey(4)), "");
+    EXPECT_EQ(str(d.GlueKeys("|")), "width|Height|depth");
+    // A repeated key: the lookup gives the last, the order list keeps both.
+    const ZoIniSection& o = ini["other"];
+    EXPECT_EQ(val("other", "dup"), "2");
+    EXPECT_EQ(str(o.nthVal(1)), "1");
+    EXPECT_EQ(str(o.nthVal(2)), "2");
+    EXPECT_EQ(str(o.nthKey(2)), "DUP");
+    EXPECT_EQ(o.count(), 2);
+    EXPECT_EQ(o.ini.Count(), 1);
+
+    const String dflt("none");
+    EXPECT_EQ(&ini["missing"], &ZoIni::EmptySection);
+    EXPECT_EQ(&ini["missing"]["x"], &String::EmptyString);
+    EXPECT_EQ(&ini["missing"].Get("x", dflt), &dflt);
+    EXPECT_EQ(ini["missing"].GetPtr("x"), nullptr);
+    EXPECT_EQ(ini.GetPtr("missing"), nullptr);
+    EXPECT_EQ(ini.GetPtr(" OTHER"), &o);
+
+    const String* name = nullptr;
+    const ZoIniSection* sect = nullptr;
+    ini.nth(2, name, sect);
+    EXPECT_EQ(str(*name), "display");
+    EXPECT_EQ(sect, &d);
+    ini.nth(4, name, sect);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(sect, nullptr);
+    EXPECT_EQ(ini.nthSect(0), nullptr);
+    EXPECT_EQ(str(*ini.nthName(3)), "other");
+}
+
+TEST_F(IniTest, SkippedLinesAndUnnamedSection) {
+    load("; only comments before\n[]\n=\n[ ]\nlone=1\n[s] ; c\n[s]\n  ;x=1\nk=v\n");
+    // "[ ]" continues the unnamed section; "[s] ; c" is an entry of it.
+    EXPECT_EQ(str(ini.GlueSections(",")), ",s");
+    EXPECT_EQ(str(ini[""].GlueKeys(",")), "lone,[s] ; c");
+    EXPECT_EQ(str(ini["s"].GlueKeys(",")), "k");
+
+    load("[a]\nx=1\n");
+    EXPECT_EQ(ini.GetPtr(""), nullptr);  // no entries before the first header
+}
+
+TEST_F(IniTest, FileLineEndsReadTheSame) {
+    for (const char* eol : {"\n", "\r\n", "\r"}) {
+        std::string text = std::string("[s]") + eol + "a=1" + eol + "b = \" 2 \"" + eol + "c";
+        load(text);
+        EXPECT_EQ(str(ini["s"].GlueKeys(",")), "a,b,c") << int(eol[0]);
+        EXPECT_EQ(val("s", "b"), " 2 ");
+    }
+}
+
+TEST_F(IniTest, LinesAcrossReadBlocks) {
+    // A file much larger than a read block, with a CR LF pair, a long line
+    // and a header straddling block edges: it reads as the same text held in
+    // memory reads.
+    const std::size_t block = 32768;
+    std::string text = "a=" + std::string(block - 3, 'p') + "\r\n";  // the CR ends the first block
+    text += "b=" + std::string(block - 10, 'q') + "\r";              // a lone CR ends the second
+    text += "[edge]\r\nc=1\r\n";                                     // the header straddles it
+    for (int i = 0; text.size() < 200000; ++i) {
+        text += i % 50 == 0 ? "[sect" + std::to_string(i) + "]\r\n" : "key" + std::to_string(i) + "=value\r\n";
+        if (i == 3000)
+            text += "long=" + std::string(70000, 'x') + "\r\n";
+    }
+    ASSERT_EQ(text[block - 1], '\r');
+    load(text);
+    ZoIniFileStr src(text.data(), text.size());
+    String k, v, s;
+    String section;
+    long entries = 0;
+    while (NextLine(src, &k, &v, &s)) {
+        if (s.exists())
+            section = s;
+        else if (k.exists()) {
+            ++entries;
+            ASSERT_EQ(str(ini[section][k]), str(v)) << str(k);
+        }
+    }
+    long total = 0;
+    for (long i = 1; i <= ini.count(); ++i)
+        total += ini.nthSect(i)->count();
+    EXPECT_EQ(total, entries);
+    EXPECT_EQ(ini["sect3000"]["long"].len(), String::MaxLength);  // cut in memory only
+    EXPECT_EQ(ini[""]["a"].len(), block - 3);
+    EXPECT_EQ(val("edge", "c"), "1");
+}
+
+TEST_F(IniTest, MissingFileAndReload) {
+    ZoIni none(dos("none.ini"));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(str(none.fileName()), str(dos("none.ini")));
+    EXPECT_FALSE(exists("none.ini"));
+
+    load("[a]\nk=1\n");
+    put("t.ini", "[b]\nk=2\n");
+    ini.refresh();
+    EXPECT_EQ(str(ini.GlueSections(",")), "b");
+    EXPECT_EQ(str(ini.fileName()), str(dos("t.ini")));
+    ini.load(ini.fileName());  // reloading from its own name is safe
+    EXPECT_EQ(val("b", "k"), "2");
+}
+
+TEST(IniModel, SectionsAreMadeOnceAndStaticsAreEmpty) {
+    ZoIni ini;
+    ZoIniSection* a = ini.getNewSection("Main");
+    EXPECT_EQ(ini.getNewSection(" main"), a);
+    EXPECT_EQ(ini.count(), 1);
+    EXPECT_TRUE(ZoIni::EmptyIni.isEmpty());
+    EXPECT_TRUE(ZoIni::EmptyIni.fileName().empty());
+    EXPECT_TRUE(ZoIni::EmptySection.isEmpty());
+}
+
+TEST(IniModel, ChangesInABatchKeepMemoryAndRefuseBadArguments) {
+    ZoIni ini;
+    ini.startBunch();
+    EXPECT_FALSE(ini.changesPending());
+    EXPECT_FALSE(ini.put("s", "", "v"));      // empty key
+    EXPECT_FALSE(ini.put("s", "k", "a\nb"));  // line break in the value
+    EXPECT_FALSE(ini.put("s\rt", "k", "v"));  // ... in the section name
+    EXPECT_FALSE(ini.remove(""));             // the unnamed section cannot be named
+    EXPECT_FALSE(ini.remove("", "k"));
+    EXPECT_FALSE(ini.changesPending());  // refused calls leave it alone
+    ASSERT_TRUE(ini.put(" Main ", " Key ", " v"));
+    ASSERT_TRUE(ini.put("main", "other", "2"));
+    ASSERT_TRUE(ini.put("main", "KEY", "new"));  // the key keeps its place and form
+    EXPECT_TRUE(ini.changesPending());
+    const ZoIniSection& m = ini["main"];
+    EXPECT_EQ(str(m.GlueKeys(",")), "Key,other");
+    EXPECT_EQ(str(m["key"]), "new");
+    EXPECT_EQ(str(m.nthVal(1)), "new");
+    EXPECT_TRUE(ini.remove("MAIN", "key"));
+    EXPECT_EQ(str(m.GlueKeys(",")), "other");
+    EXPECT_EQ(m.GetPtr("key"), nullptr);
+    EXPECT_TRUE(ini.remove("main"));
+    EXPECT_TRUE(ini.isEmpty());
+}
