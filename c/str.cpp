@@ -123,7 +123,34 @@ String::String(char c, uint16_t n) : length(n) {
     }
 }
 
-String::String(const String& other) : String(other.CString(), other.length) {}
+String::String(const String& other) : length(other.length) {
+    if (other.buf == ChunkSetType::OutOfMemoryBuf) {  // shown, not copied
+        buf = other.buf;
+        offset = other.offset;
+        return;
+    }
+    ChunkSetType::allocate(length, buf, offset);
+    if (length) {
+        std::memcpy(buf, other.buf, length);
+        buf[length] = 0;
+    }
+}
+
+String::String(OutOfMemoryText)
+    : buf(ChunkSetType::OutOfMemoryBuf), length(ChunkSetType::OutOfMemoryLen), offset(ChunkSetType::OutOfMemoryOffset) {
+}
+
+void String::own() {
+    if (buf != ChunkSetType::OutOfMemoryBuf)
+        return;
+    uint16_t n = length;
+    buf = ChunkSetType::EmptyBuf;
+    offset = length = 0;
+    ChunkSetType::allocate(n, buf, offset);  // may raise, leaving this empty
+    std::memcpy(buf, ChunkSetType::OutOfMemoryBuf, n);
+    buf[n] = 0;
+    length = n;
+}
 
 String::String(short N) { DecimalString(uint64_t(int64_t(N)), N < 0); }
 String::String(int N) { DecimalString(uint64_t(int64_t(N)), N < 0); }
@@ -158,6 +185,10 @@ void String::DecimalString(uint64_t N, int Neg) {
 // s may lie inside this string's own buffer: room is only replaced when the
 // new text is longer than the old one, which a piece of it never is.
 void String::assign(const unsigned char* s, uint16_t n) {
+    if (buf == ChunkSetType::OutOfMemoryBuf) {  // the set-aside text stays where it is
+        buf = ChunkSetType::EmptyBuf;
+        offset = 0;
+    }
     ChunkSetType::reallocate(buf, offset, n);
     length = n;
     if (offset) {
@@ -249,8 +280,10 @@ int String::compare(const char* s, int caseSensitive) const {
 }
 
 void String::set(uint16_t index, char newchar) {
-    if (index >= 1 && index <= length)
+    if (index >= 1 && index <= length) {
+        own();
         buf[index - 1] = static_cast<unsigned char>(newchar);
+    }
 }
 
 char String::get(uint16_t index) const { return index >= 1 && index <= length ? char(buf[index - 1]) : 0; }
@@ -552,9 +585,15 @@ String String::trim() const {
     return String(CString() + from, uint16_t(to - from));
 }
 
-void String::lowerself() { flipCase(buf, buf, length, 'A'); }
+void String::lowerself() {
+    own();
+    flipCase(buf, buf, length, 'A');
+}
 
-void String::upperself() { flipCase(buf, buf, length, 'a'); }
+void String::upperself() {
+    own();
+    flipCase(buf, buf, length, 'a');
+}
 
 String String::lower() const {
     String result(Uninit{}, length);
@@ -620,6 +659,7 @@ String String::rip(const unsigned char* delim, uint16_t delimLen) {
         String token(CString() + tokenStart, uint16_t(i - tokenStart));
         while (i < length && buf[i] <= 32)
             ++i;
+        own();
         std::memmove(buf, buf + i, length - i);
         length = uint16_t(length - i);
         if (offset)
@@ -627,6 +667,7 @@ String String::rip(const unsigned char* delim, uint16_t delimLen) {
         return token;
     }
     String token(CString(), uint16_t(tokenEnd));
+    own();
     std::memmove(buf, buf + restStart, length - restStart);
     length = uint16_t(length - restStart);
     buf[length] = 0;
