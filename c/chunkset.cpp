@@ -24,6 +24,18 @@ unsigned LiveOwn;
 ChunkType* ChunkSetType::chunk[14];
 unsigned char ChunkSetType::EmptyStringChunk[sizeof(ChunkHeadType)];
 unsigned char* const ChunkSetType::EmptyBuf = ChunkSetType::EmptyStringChunk;
+
+namespace {
+struct alignas(ChunkType) ReservedChunk {
+    ChunkHeadType H;  // all zero: slot size 0, on no list
+    unsigned char Text[14];
+};
+ReservedChunk OutOfMemoryChunk = {{}, "Out of memory"};
+}  // namespace
+
+unsigned char* const ChunkSetType::OutOfMemoryBuf = OutOfMemoryChunk.Text;
+const uint16_t ChunkSetType::OutOfMemoryOffset = uint16_t(offsetof(ReservedChunk, Text));
+const uint16_t ChunkSetType::OutOfMemoryLen = uint16_t(sizeof OutOfMemoryChunk.Text - 1);
 std::atomic<ZoMutex*> ChunkSetType::ChunkSetMutex;
 
 unsigned ChunkType::bufSize(unsigned size) {
@@ -138,6 +150,8 @@ void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& of
 }
 
 void ChunkSetType::deallocateSlow(ChunkType* c, uint16_t offset) {
+    if (c->base() + offset == OutOfMemoryBuf)
+        return;
     ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));
     if (c->deallocate(offset)) {
         c->unlink();

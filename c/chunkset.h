@@ -96,6 +96,13 @@ public:
     static ChunkType* chunk[14];
     static unsigned char EmptyStringChunk[sizeof(ChunkHeadType)];  // all zero, never written
     static unsigned char* const EmptyBuf;
+    // The text "Out of memory", set aside at load so that raising it needs no
+    // memory. It sits in a chunk of slot size 0 that is never freed: a String
+    // showing it has no room, so it takes a buffer of its own before it
+    // changes (String::own), and releasing it does nothing.
+    static unsigned char* const OutOfMemoryBuf;
+    static const uint16_t OutOfMemoryOffset;
+    static const uint16_t OutOfMemoryLen;
     static std::atomic<ZoMutex*> ChunkSetMutex;
 
     // A buffer for len characters (len is cut to MaxLen).

@@ -562,20 +562,9 @@ void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) {
         void* k;
         void* v;
         x.KeyValAt(i, k, v);
-        void* kc = _copyKey(k);
-        void* vc;
-        try {
-            vc = _copyVal(v);
-        } catch (...) {
-            delItem(kc, nullptr);
-            throw;
-        }
-        try {
-            Put(kc, vc);
-        } catch (...) {
-            if (!holdsKey(kc))
-                delItem(kc, vc);
-            throw;
-        }
+        Held h(*this, [](const ZoBTreeBase& t, void* kc, void* vc) { t.delItem(kc, vc); });
+        h.key = _copyKey(k);
+        h.val = _copyVal(v);
+        h.put(HookOrder);
     }
 }

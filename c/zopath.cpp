@@ -1,5 +1,5 @@
 // ZoPath's normalising and joining, and ZoOurDir. ZoOurDir::dir itself is
-// defined among the ordered static objects in zoerr.cpp.
+// defined among the ordered static objects in zostatics.cpp.
 #include "zopath.h"
 
 #include "zout.h"

@@ -26,8 +26,10 @@ void ZoThrow(const char* msg) {
     ZoThrow(String(msg));
 }
 
+// The message comes from storage set aside at load, so raising it needs no
+// memory (building it as a String would ask the exhausted storage again).
 void* ZoCheckNew(void* p) {
     if (!p)
-        ZoThrow("Out of memory");
+        throw ZoErr(String(String::OutOfMemoryText()));
     return p;
 }

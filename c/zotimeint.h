@@ -5,7 +5,7 @@
 
 #include "zosema.h"
 
-// Defined first among the ordered static objects (c/zoerr.cpp).
+// Defined first among the ordered static objects (c/zostatics.cpp).
 extern ZoMutex TimeMutex;
 
 // Sets the time zone (a TZ text; null for the system's zone) under TimeMutex.

@@ -176,6 +176,15 @@ public:
 
 private:
     friend class StringBuf;
+    friend void* ZoCheckNew(void* p);
+
+    // "Out of memory" from storage set aside at load: made, copied and
+    // destroyed without memory (ZoCheckNew raises it when there is none).
+    struct OutOfMemoryText {};
+    explicit String(OutOfMemoryText);
+    // Gives a string that shows the set-aside text a buffer of its own, so
+    // that it can be changed in place.
+    void own();
 
     struct Uninit {};
     // A string of n characters (cut to MaxLength) whose bytes the caller fills;

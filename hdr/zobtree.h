@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 
@@ -132,6 +133,48 @@ protected:
         return e && e->Key == Key;
     }
 
+    // A new T made from `from`; a general heap without memory raises "Out of
+    // memory" (outOfMemory) as the library's own allocations do.
+    template <class T, class A> T* make(const A& from) const {
+        try {
+            return new T(from);
+        } catch (const std::bad_alloc&) {
+            outOfMemory();
+            throw;
+        }
+    }
+
+    // Holds the key and value that a Put makes for the tree while the steps
+    // that make and store them may throw. put() stores them; if anything
+    // throws before the tree holds the key, the destructor gives them back
+    // through drop (which frees what the caller's Put made, and only that).
+    class Held {
+    public:
+        using Drop = void (*)(const ZoBTreeBase& tree, void* key, void* val);
+        Held(ZoBTreeBase& tree, Drop drop) : itsTree(tree), itsDrop(drop) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() {
+            if (!itsStored && (key || val) && !(itsPutting && itsTree.holdsKey(key)))
+                itsDrop(itsTree, key, val);
+        }
+        int put(KeyOrder order) {
+            itsPutting = true;
+            const int r = itsTree.put(key, val, order);
+            itsStored = true;
+            return r;
+        }
+
+        void* key = nullptr;
+        void* val = nullptr;
+
+    private:
+        ZoBTreeBase& itsTree;
+        Drop itsDrop;
+        bool itsPutting = false;
+        bool itsStored = false;
+    };
+
     ZoBnode* itsRoot;
 
 private:
@@ -164,15 +207,13 @@ public:
 
     // Stores new copies of key and val.
     int Put(const K& key, const V& val) {
-        K* k = new K(key);
-        V* v;
-        try {
-            v = new V(val);
-        } catch (...) {
-            delete k;
-            throw;
-        }
-        return putOwned(k, v);
+        ZoBTreeBase::Held h(*this, [](const ZoBTreeBase&, void* k, void* v) {
+            delete static_cast<K*>(k);
+            delete static_cast<V*>(v);
+        });
+        h.key = this->template make<K>(key);
+        h.val = this->template make<V>(val);
+        return h.put(ZoBTreeBase::HookOrder);
     }
 
     int Remove(const K& key) { return ZoBTreeBase::Remove(keyPtr(key)); }
@@ -255,20 +296,6 @@ protected:
             return -1;
         return a == b ? 0 : 1;
     }
-
-    // Put of a pair newly made for the tree: deletes it again when Put throws
-    // before the tree has taken it.
-    int putOwned(K* key, V* val) {
-        try {
-            return ZoBTreeBase::Put(key, val);
-        } catch (...) {
-            if (!this->holdsKey(key)) {
-                delete key;
-                delete val;
-            }
-            throw;
-        }
-    }
 };
 
 // Typed tree whose keys are 16-bit signed integers kept in the key pointer.
@@ -291,14 +318,10 @@ public:
     }
     // Stores a new copy of val.
     int Put(int16_t key, const V& val) {
-        V* v = new V(val);
-        try {
-            return this->put(ptr(key), v, order());
-        } catch (...) {
-            if (!this->holdsKey(ptr(key)))
-                delete v;
-            throw;
-        }
+        ZoBTreeBase::Held h(*this, [](const ZoBTreeBase&, void*, void* v) { delete static_cast<V*>(v); });
+        h.key = ptr(key);
+        h.val = this->template make<V>(val);
+        return h.put(order());
     }
     // Stores val itself; the tree deletes it later only when valOwned is set.
     int Put(int16_t key, const V* val) { return this->put(ptr(key), const_cast<V*>(val), order()); }

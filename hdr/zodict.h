@@ -95,26 +95,20 @@ public:
     // Stores val itself; the tree deletes it later when valOwned is set. When
     // Put throws, val is still the caller's.
     int Put(const String& key, const T* val) {
-        String* k = newKey(key);
-        try {
-            return ZoBTreeBase::Put(k, const_cast<T*>(val));
-        } catch (...) {
-            if (!this->holdsKey(k))
-                delete k;
-            throw;
-        }
+        ZoBTreeBase::Held h(*this, dropKey);
+        h.key = newKey(key);
+        h.val = const_cast<T*>(val);
+        return h.put(ZoBTreeBase::HookOrder);
     }
     // Stores a new copy of val.
     int Put(const String& key, const T& val) {
-        T* v = new T(val);
-        String* k;
-        try {
-            k = newKey(key);
-        } catch (...) {
-            delete v;
-            throw;
-        }
-        return this->putOwned(k, v);
+        ZoBTreeBase::Held h(*this, [](const ZoBTreeBase&, void* k, void* v) {
+            delete static_cast<String*>(k);
+            delete static_cast<T*>(v);
+        });
+        h.val = this->template make<T>(val);
+        h.key = newKey(key);
+        return h.put(ZoBTreeBase::HookOrder);
     }
 
     int Remove(const String& key) {
@@ -182,6 +176,8 @@ protected:
         const String k = AdjustKey(key);
         return op(k);
     }
+    // Gives back a key made for a Put that failed; the value is the caller's.
+    static void dropKey(const ZoBTreeBase&, void* k, void*) { delete static_cast<String*>(k); }
     // A removed key object handed out as a String; deleted only when owned.
     void handOut(String* k, String* out) const {
         if (k && !this->keyOwned) {
@@ -229,14 +225,10 @@ public:
     ~ZoDictI() override { Clear(); }
 
     int Put(const String& key, int16_t val) {
-        String* k = newKey(key);
-        try {
-            return ZoBTreeBase::Put(k, ptr(val));
-        } catch (...) {
-            if (!holdsKey(k))
-                delete k;
-            throw;
-        }
+        ZoBTreeBase::Held h(*this, dropKey);
+        h.key = newKey(key);
+        h.val = ptr(val);
+        return h.put(ZoBTreeBase::HookOrder);
     }
     // 0 (or dflt) when the key is absent.
     int16_t Get(const String& key) const { return Get(key, 0); }

@@ -14,8 +14,11 @@ void hostFree(void* block);
 void* hostAllocAligned(std::size_t size, std::size_t align);
 
 // Test hook: makes the next count host allocations fail, as an exhausted
-// host would. 0 switches it off.
+// host would. 0 switches it off, and switches hostFailAllocsFrom off too.
 void hostFailNextAllocs(int count);
+// Test hook: lets the next count host allocations succeed and makes every
+// one after them fail, until hostFailNextAllocs(0).
+void hostFailAllocsFrom(int count);
 // For the platform layer's other allocators: whether the test hook makes the
 // allocation being made now fail (and counts it).
 bool hostFailThisAlloc();

@@ -1,0 +1,25 @@
+// Internal: what the parts of String (str.cpp, strops.cpp, strnum.cpp) share.
+#ifndef ZOUT_STRINT_H
+#define ZOUT_STRINT_H
+
+#include "str.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+inline uint16_t cutLength(std::size_t n) { return uint16_t(n > String::MaxLength ? String::MaxLength : n); }
+
+// The length of a zero-terminated text that is searched for or compared with.
+// Unlike a text that becomes a string, a longer one is not cut to MaxLength:
+// it counts as MaxLength + 1 characters (all of them its own), so it never
+// occurs in a string nor equals one.
+inline uint16_t patternLength(const char* s) {
+    const std::size_t n = s ? std::strlen(s) : 0;
+    return uint16_t(n > String::MaxLength ? String::MaxLength + 1 : n);
+}
+
+// White space: the bytes 9-13 and 32.
+inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
+
+#endif
