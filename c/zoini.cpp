@@ -70,11 +70,13 @@ void parseContent(const char* text, std::size_t n, ZoIniText& t) {
     t.kind = kn || vn ? ZoIniText::Entry : ZoIniText::Blank;
 }
 
-String piece(const char* p, std::size_t n) { return String(p, uint16_t(std::min<std::size_t>(n, String::MaxLength))); }
-
 }  // namespace
 
 // ---- The line reader ----
+
+String ZoIniPiece(const char* p, std::size_t n) {
+    return String(p, uint16_t(std::min<std::size_t>(n, String::MaxLength)));
+}
 
 bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     t.kind = ZoIniText::Blank;
@@ -151,9 +153,9 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
 bool NextLine(ZoIniFile& f, String* key, String* val, String* sect) {
     ZoIniText t;
     const bool got = ZoIniScan(f, t);
-    *key = t.kind == ZoIniText::Entry ? piece(t.key, t.keyLen) : String::EmptyString;
-    *val = t.kind == ZoIniText::Entry ? piece(t.val, t.valLen) : String::EmptyString;
-    *sect = t.kind == ZoIniText::Header ? piece(t.sect, t.sectLen) : String::EmptyString;
+    *key = t.kind == ZoIniText::Entry ? ZoIniPiece(t.key, t.keyLen) : String::EmptyString;
+    *val = t.kind == ZoIniText::Entry ? ZoIniPiece(t.val, t.valLen) : String::EmptyString;
+    *sect = t.kind == ZoIniText::Header ? ZoIniPiece(t.sect, t.sectLen) : String::EmptyString;
     return got;
 }
 
@@ -195,8 +197,9 @@ void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol) 
     out += eol;
 }
 
-bool ZoIniEntryFits(const String& key, const String& val) {
-    return std::size_t(key.len()) + 1 + val.len() + (needsQuotes(val) ? 2 : 0) <= String::MaxLength;
+bool ZoIniLinesFit(const String& sect, const String& key, const String& val) {
+    return std::size_t(sect.len()) + 2 <= String::MaxLength &&
+           std::size_t(key.len()) + 1 + val.len() + (needsQuotes(val) ? 2 : 0) <= String::MaxLength;
 }
 
 void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol) {
@@ -207,7 +210,7 @@ void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol
 String MakeEntry(const ZoIniLinePtr& line) {
     std::string out;
     ZoIniAppendEntry(out, *line.p(), "\n");
-    return piece(out.data(), out.size());
+    return ZoIniPiece(out.data(), out.size());
 }
 
 // ---- The model ----
@@ -223,16 +226,20 @@ ZoIniDict::~ZoIniDict() { Clear(); }
 
 int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lcase, line); }
 
-void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
-    s.order.push(line);
+void ZoIniPutCopy(ZoIniDict& d, const ZoIniLinePtr& line) {
     ZoIniLinePtr* copy = ZoCheckNew(new (std::nothrow) ZoIniLinePtr(line));
     try {
-        s.ini.Put(copy);
+        d.Put(copy);
     } catch (...) {
-        if (s.ini.Get(line->lcase) != copy)
+        if (d.Get(line->lcase) != copy)
             delete copy;
         throw;
     }
+}
+
+void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
+    s.order.push(line);
+    ZoIniPutCopy(s.ini, line);
 }
 
 ZoIniSection::ZoIniSection() : order(64) {}
@@ -313,14 +320,14 @@ void ZoIni::init(const char* FileName) {
     ZoIniSection* cur = nullptr;
     while (ZoIniScan(src, t)) {
         if (t.kind == ZoIniText::Header) {
-            cur = getNewSection(piece(t.sect, t.sectLen));
+            cur = getNewSection(ZoIniPiece(t.sect, t.sectLen));
             continue;
         }
         if (t.kind != ZoIniText::Entry)
             continue;
         if (!cur)
             cur = getNewSection(String::EmptyString);
-        ZoIniAddLine(*cur, ZoIniLinePtr(piece(t.key, t.keyLen), piece(t.val, t.valLen)));
+        ZoIniAddLine(*cur, ZoIniLinePtr(ZoIniPiece(t.key, t.keyLen), ZoIniPiece(t.val, t.valLen)));
     }
 }
 

@@ -88,6 +88,9 @@ struct ZoIniText {
 // call read anything. The line end is consumed.
 bool ZoIniScan(ZoIniFile& f, ZoIniText& t);
 
+// A piece of a line as a String, cut to String::MaxLength.
+String ZoIniPiece(const char* p, std::size_t n);
+
 // Reads the next line. False when the text was exhausted before this call
 // read anything; otherwise true, with sect the name of a header, key and val
 // those of an entry, and all three empty for a blank or comment line (and for
@@ -95,6 +98,8 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t);
 // holds are cut to String::MaxLength; the text itself is not touched.
 bool NextLine(ZoIniFile& f, String* key, String* val, String* sect);
 
+// Enters a heap copy of the handle line in d.
+void ZoIniPutCopy(ZoIniDict& d, const ZoIniLinePtr& line);
 // Appends line to the section's order list and enters it in its dictionary
 // (replacing an entry of the same key there).
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);
@@ -105,9 +110,9 @@ bool hasNL(const String& s);
 // The canonical line of an entry: key, "=", the value (between double quotes
 // when it begins or ends with white space), then eol.
 void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol);
-// Whether the canonical line of key and val, without its line end, fits in a
-// String (and so reads back whole).
-bool ZoIniEntryFits(const String& key, const String& val);
+// Whether the canonical line of key and val, and the header of sect, fit in
+// a String without their line ends (and so read back whole).
+bool ZoIniLinesFit(const String& sect, const String& key, const String& val);
 // The canonical lines of all entries of a dictionary, in its order.
 void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol);
 // The canonical line in memory form (LF).

@@ -1,28 +1,318 @@
-// INI files: the changes (put, remove) and the batched sync. Each change is
-// checked, written to the file unless a batch is open, and only then made in
-// memory.
+// INI files: the changes (put, remove) and the batched sync.
+//
+// A change is checked, written to the file unless a batch is open, and only
+// then made in memory. Every write goes through the platform's locked,
+// atomic replacement (hostsave.h): under the file's lock the whole file is
+// read as bytes, edited, and replaced, so changes that other processes made
+// meanwhile survive and a failed write leaves the old file.
+//
+// The writers work on the file's own bytes, of any length, with 64-bit
+// offsets. Lines a change does not concern are copied byte for byte, their
+// own line ends (LF, CR or CR LF) included; lines the library writes end with
+// CR LF. Offsets name the first byte of a line: p0 of the line just read, p1
+// of the one after it.
 #include "zoiniint.h"
 
+#include "hostsave.h"
 #include "zoerr.h"
+
+#include <memory>
+#include <new>
 
 namespace {
 
-// The writers of the file text; they come with the file replacement.
-bool writePut(const String&, const String&, const ZoIniLine&) { return false; }
-bool writeRemoveEntry(const String&, const String&, const String&) { return false; }
-bool writeRemoveSection(const String&, const String&) { return false; }
+const char Eol[] = "\r\n";
+
+inline bool isEol(char c) { return c == '\n' || c == '\r'; }
+inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
+inline char lowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
+
+// Whether the text at p, trimmed, is low (a trimmed, lower-case text) in any case.
+bool sameName(const char* p, std::size_t n, const String& low) {
+    while (n && isWhite(static_cast<unsigned char>(*p))) {
+        ++p;
+        --n;
+    }
+    while (n && isWhite(static_cast<unsigned char>(p[n - 1])))
+        --n;
+    if (n != low.len())
+        return false;
+    const char* l = low.C();
+    for (std::size_t i = 0; i < n; ++i)
+        if (lowerAscii(p[i]) != l[i])
+            return false;
+    return true;
+}
+
+// New lines inserted after a last line without a line end start on their own.
+void endOpenLine(std::string& out) {
+    if (!out.empty() && !isEol(out.back()))
+        out += Eol;
+}
+
+// Whether s is empty or its last line is a blank line (a line end alone).
+bool endsWithBlank(const std::string& s) {
+    std::size_t n = s.size();
+    if (n == 0)
+        return true;
+    if (!isEol(s[n - 1]))
+        return false;
+    n -= n >= 2 && s[n - 2] == '\r' && s[n - 1] == '\n' ? 2 : 1;
+    return n == 0 || isEol(s[n - 1]);
+}
+
+// The lines of a text with the offsets of each.
+struct Lines {
+    explicit Lines(const std::string& s) : src(s.data(), s.size()) {}
+    bool next() {
+        if (!ZoIniScan(src, t))
+            return false;
+        p0 = p1;
+        p1 = src.pos();
+        return true;
+    }
+    bool isHeader() const { return t.kind == ZoIniText::Header; }
+    bool isEntry() const { return t.kind == ZoIniText::Entry; }
+
+    ZoIniFileStr src;
+    ZoIniText t;
+    uint64_t p0 = 0;
+    uint64_t p1 = 0;
+};
+
+// One change of the file under its lock; ends (unlocks) with its scope.
+class FileChange {
+public:
+    explicit FileChange(const String& name) : c(name.empty() ? nullptr : hostBeginChange(name.C())) {}
+    ~FileChange() { hostEndChange(c); }
+    FileChange(const FileChange&) = delete;
+    FileChange& operator=(const FileChange&) = delete;
+
+    bool read(std::string& text) { return c && hostChangeRead(c, &text); }
+    bool commit(const std::string& text) { return hostChangeCommit(c, text.data(), text.size()); }
+
+private:
+    HostChange* c;
+};
+
+// Reads the file under its lock and hands its text to edit, which fills out
+// and says whether there is anything to write; false when the file could not
+// be locked, read or written.
+template <class Edit> bool changeFile(const String& name, Edit edit) {
+    FileChange change(name);
+    std::string text, out;
+    if (!change.read(text))
+        return false;
+    return !edit(text, out) || change.commit(out);
+}
+
+// ---- The immediate edits ----
+
+bool editPut(const std::string& text, std::string& out, const String& sec, const ZoIniLine& line) {
+    const String lowSec = sec.lower();
+    // The unnamed section begins at the start of the text.
+    bool mySect = lowSec.empty();
+    uint64_t pos = mySect ? 0 : UINT64_MAX;
+    bool found = false;
+    Lines l(text);
+    while (l.next()) {
+        if (l.isHeader()) {
+            mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
+            if (mySect)
+                pos = l.p1;
+        } else if (mySect && l.isEntry() && l.t.keyLen) {
+            if (sameName(l.t.key, l.t.keyLen, line.lcase)) {
+                found = true;
+                break;
+            }
+            pos = l.p1;  // after the last entry, ahead of trailing comments
+        }
+    }
+    if (found) {
+        out.assign(text, 0, l.p0);
+        ZoIniAppendEntry(out, line, Eol);
+        out.append(text, l.p1, std::string::npos);
+    } else if (pos != UINT64_MAX) {
+        out.assign(text, 0, pos);
+        endOpenLine(out);
+        ZoIniAppendEntry(out, line, Eol);
+        out.append(text, pos, std::string::npos);
+    } else {
+        out = text;
+        if (!out.empty())
+            out += Eol;
+        out += '[';
+        out.append(sec.C(), sec.len());
+        out += ']';
+        out += Eol;
+        ZoIniAppendEntry(out, line, Eol);
+    }
+    return true;
+}
+
+bool editRemoveEntry(const std::string& text, std::string& out, const String& sec, const String& lowEnt) {
+    const String lowSec = sec.lower();
+    bool mySect = false;
+    bool removed = false;
+    uint64_t pos = 0;  // the first byte not yet copied
+    Lines l(text);
+    while (l.next()) {
+        if (l.isHeader()) {
+            mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
+        } else if (mySect && l.isEntry() && l.t.keyLen && sameName(l.t.key, l.t.keyLen, lowEnt)) {
+            out.append(text, pos, l.p0 - pos);
+            pos = l.p1;
+            removed = true;
+        }
+    }
+    if (removed)
+        out.append(text, pos, std::string::npos);
+    return removed;
+}
+
+// Cuts every block of the section, from its header to the next header of
+// another section or the end; what stands in front of the header stays.
+bool editRemoveSection(const std::string& text, std::string& out, const String& sec) {
+    const String lowSec = sec.lower();
+    bool mySect = false;
+    bool removed = false;
+    uint64_t pos = 0;
+    Lines l(text);
+    while (l.next()) {
+        if (!l.isHeader())
+            continue;
+        const bool now = sameName(l.t.sect, l.t.sectLen, lowSec);
+        if (now == mySect)
+            continue;
+        mySect = now;
+        if (mySect) {
+            out.append(text, pos, l.p0 - pos);
+            removed = true;
+        } else {
+            pos = l.p0;
+        }
+    }
+    if (removed && !mySect)
+        out.append(text, pos, std::string::npos);
+    return removed;
+}
+
+// ---- The batched sync ----
+
+// Makes the text agree with the sections in memory, keeping the layout of
+// what memory still holds (see doSyncBunch); false when the text already does.
+bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSection>& sections) {
+    // diff: every section in memory with copies of the handles of its
+    // entries; entries leave it as the file is matched against it.
+    ZoDict<ZoIniDict> diff(CaseInsensitiveTrimmed, 1, 1);
+    for (int32_t i = 1, n = sections.Count(); i <= n; ++i) {
+        const String* name;
+        const ZoIniSection* s;
+        sections.KeyValAt(i, name, s);
+        std::unique_ptr<ZoIniDict> d(ZoCheckNew(new (std::nothrow) ZoIniDict));
+        for (int32_t j = 1, m = s->ini.Count(); j <= m; ++j)
+            ZoIniPutCopy(*d, *s->ini.At(j));
+        diff.Put(*name, d.get());
+        d.release();
+    }
+
+    // First pass: the lines memory still holds; where each section ends.
+    ZoDict<uint64_t> sectEnd(CaseInsensitiveTrimmed, 1, 1);
+    sectEnd.Put(String::EmptyString, uint64_t(0));
+    String curName;
+    ZoIniDict* cur = diff.Get(curName);
+    std::string out1;
+    out1.reserve(text.size());
+    Lines l(text);
+    while (l.next()) {
+        bool copyLine = false;
+        if (l.isHeader()) {
+            const String name = ZoIniPiece(l.t.sect, l.t.sectLen).trim().lower();
+            if (name != curName) {
+                curName = name;
+                cur = diff.Get(curName);
+            }
+        }
+        if (!cur) {
+            // Gone from memory: the section with its header and comments,
+            // and entries before the first header without an unnamed section.
+            copyLine = curName.empty() && !l.isEntry();
+        } else if (!l.isEntry()) {
+            copyLine = true;
+        } else {
+            // Matched keys leave cur: a repeated key keeps its first line only.
+            const String key = ZoIniPiece(l.t.key, l.t.keyLen).lower();
+            if (const ZoIniLinePtr* mem = cur->Get(key)) {
+                if ((*mem)->val == ZoIniPiece(l.t.val, l.t.valLen))
+                    copyLine = true;
+                else
+                    ZoIniAppendEntry(out1, **mem, Eol);
+                cur->Remove(key);
+            }
+        }
+        if (copyLine)
+            out1.append(text, l.p0, l.p1 - l.p0);
+        if (cur && l.t.kind != ZoIniText::Blank)
+            sectEnd.Put(curName, uint64_t(out1.size()));
+    }
+
+    // Second pass: the keys the file lacks, sorted, after the last header or
+    // entry of each section's last block.
+    ZoBTree<uint64_t, String> sortedSectEnd(1, 1);
+    for (int32_t i = 1, n = sectEnd.Count(); i <= n; ++i) {
+        const String* name;
+        const uint64_t* at;
+        sectEnd.KeyValAt(i, name, at);
+        const ZoIniDict* d = diff.Get(*name);
+        if (d && !d->IsEmpty())
+            sortedSectEnd.Put(*at, *name);
+    }
+    out.reserve(out1.size());
+    uint64_t p = 0;
+    for (int32_t i = 1, n = sortedSectEnd.Count(); i <= n; ++i) {
+        const uint64_t* at;
+        const String* name;
+        sortedSectEnd.KeyValAt(i, at, name);
+        out.append(out1, p, *at - p);
+        p = *at;
+        endOpenLine(out);
+        ZoIniAppendSection(out, *diff.Get(*name), Eol);
+        diff.Remove(*name);
+    }
+    out.append(out1, p, std::string::npos);
+
+    // New sections at the end, by name, each after a blank line.
+    for (int32_t i = 1, n = diff.Count(); i <= n; ++i) {
+        const String* name;
+        const ZoIniDict* d;
+        diff.KeyValAt(i, name, d);
+        if (d->IsEmpty())
+            continue;
+        if (!endsWithBlank(out))
+            out += Eol;
+        out += '[';
+        out.append(name->C(), name->len());
+        out += ']';
+        out += Eol;
+        ZoIniAppendSection(out, *d, Eol);
+    }
+    return out != text;
+}
 
 }  // namespace
 
 bool ZoIni::put(const String& section, const String& entry, const String& value) {
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
-    if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniEntryFits(line->key, value))
+    if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniLinesFit(sec, line->key, value))
         return false;
-    if (bunchMode > 0)
+    if (bunchMode > 0) {
         bunchEmpty = false;
-    else if (!writePut(fName, sec, *line.p()))
-        return false;
+    } else {
+        auto edit = [&](const std::string& text, std::string& out) { return editPut(text, out, sec, *line.p()); };
+        if (!changeFile(fName, edit))
+            return false;
+    }
     ZoIniSection* s = getNewSection(sec);
     if (ZoIniLinePtr* old = s->ini.Get(line->lcase))
         (*old)->val = value;
@@ -36,17 +326,20 @@ bool ZoIni::remove(const String& section, const String& entry) {
     const String lowEnt = entry.trim().lower();
     if (hasNL(sec) || hasNL(lowEnt) || sec.empty() || lowEnt.empty())
         return false;
-    if (bunchMode > 0)
+    if (bunchMode > 0) {
         bunchEmpty = false;
-    else if (!writeRemoveEntry(fName, sec, lowEnt))
-        return false;
+    } else {
+        auto edit = [&](const std::string& text, std::string& out) { return editRemoveEntry(text, out, sec, lowEnt); };
+        if (!changeFile(fName, edit))
+            return false;
+    }
     if (ZoIniSection* s = ini.Get(sec)) {
         s->ini.Remove(lowEnt);
         for (uint32_t i = s->order.depth(); i-- > 0;) {
             if (s->order[i]->lcase != lowEnt)
                 continue;
             s->order.remove(i, 1);
-            // The slot left above the top still shares the last line: empty it.
+            // The slot left above the top still shares a line: empty it.
             s->order.push(ZoIniLinePtr());
             s->order.pop();
         }
@@ -58,12 +351,24 @@ bool ZoIni::remove(const String& section) {
     const String sec = section.trim();
     if (hasNL(sec) || sec.empty())
         return false;
-    if (bunchMode > 0)
+    if (bunchMode > 0) {
         bunchEmpty = false;
-    else if (!writeRemoveSection(fName, sec))
-        return false;
+    } else {
+        auto edit = [&](const std::string& text, std::string& out) { return editRemoveSection(text, out, sec); };
+        if (!changeFile(fName, edit))
+            return false;
+    }
     ini.Remove(sec);
     return true;
 }
 
-bool ZoIni::doSyncBunch() { return bunchEmpty; }
+bool ZoIni::doSyncBunch() {
+    if (bunchEmpty)
+        return true;
+    auto edit = [this](const std::string& text, std::string& out) { return editSync(text, out, ini); };
+    // A sync that fails keeps the changes pending for the next one.
+    if (!changeFile(fName, edit))
+        return false;
+    bunchEmpty = true;
+    return true;
+}

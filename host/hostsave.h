@@ -1,0 +1,39 @@
+// Platform layer: changing one file safely, whatever other processes do.
+//
+// A change takes the file's lock, reads the file, and may replace it:
+// - The lock is the file NAME.lock beside the file (beside the target of a
+//   symbolic link), held with flock. Whoever takes it checks that the name
+//   still leads to the very file it locked, else tries again; a lock file
+//   left by a killed process blocks nobody.
+// - The new text is written into the lock file itself, flushed to the disk
+//   and renamed over the name: readers see the old file or the new one, never
+//   a part. The new file keeps the old one's permission bits (and owner, as
+//   far as the process may set it); a link stays a link to the new file.
+// - A change that is not committed removes its lock file and leaves the file
+//   exactly as it was.
+// Names are DOS-form names, mapped as hostfile.h says.
+#ifndef HOSTSAVE_H
+#define HOSTSAVE_H
+
+#include <cstdint>
+#include <string>
+
+struct HostChange;  // a change in progress, holding the lock
+
+// Takes the lock of the file name maps to, waiting for it; null (errno set)
+// when the name does not map, is no regular file or its directory refuses
+// the lock file, or when an existing file may not be written.
+HostChange* hostBeginChange(const char* name);
+// The file's whole contents (empty for a missing file); false on a failure.
+bool hostChangeRead(HostChange* c, std::string* text);
+// Replaces the file by n bytes at text; false (the file untouched) when any
+// step fails. At most one commit per change.
+bool hostChangeCommit(HostChange* c, const char* text, std::size_t n);
+// Releases the lock (and removes the lock file when nothing was committed).
+void hostEndChange(HostChange* c);
+
+// Test hook: the writes of each later commit fail with ENOSPC once they
+// have written bytes bytes, as on a full disk. Negative switches it off.
+void hostFailCommitsAfter(int64_t bytes);
+
+#endif
