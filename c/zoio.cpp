@@ -96,6 +96,15 @@ void ZoBinFile::open(const char* fileName, const char* mode) {
     eofFlag = 0;
 }
 
+void ZoBinFile::openNew(const char* fileName) {
+    if (fh != -1)
+        close();
+    fh = fileName && *fileName ? int16_t(hostCreateNewFile(fileName)) : int16_t(-1);
+    ownFh = 1;
+    errFlag = fh == -1;
+    eofFlag = 0;
+}
+
 void ZoBinFile::close() {
     if (fh != -1 && ownFh)
         hostCloseFile(fh);
@@ -229,6 +238,12 @@ void ZoFile::open(const char* fileName, const char* mode) {
     }
     if (rwMode != rwNone)
         ZoBinFile::open(fileName, mode);
+}
+
+void ZoFile::openNew(const String& fileName) {
+    close();
+    rwMode = rwWrite;
+    ZoBinFile::openNew(fileName.C());
 }
 
 void ZoFile::close() {

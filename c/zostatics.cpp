@@ -5,6 +5,7 @@
 // live with their own facility.
 #include "str.h"
 #include "zobtree.h"
+#include "zodlog.h"
 #include "zoini.h"
 #include "zopath.h"
 #include "zotimeint.h"
@@ -16,4 +17,5 @@ const ZoIni ZoIni::EmptyIni;
 const ZoIniSection ZoIni::EmptySection;
 ZoPath ZoOurDir::dir{String()};
 ZoBTreeEntry ZoBTreeEntry::Page0;
+ZoDebugLog theDebugLog;
 String String::EmptyString;

@@ -31,6 +31,10 @@ public:
 
     void open(const char* fileName, const char* mode);
     void open(const String& fileName, const char* mode);
+    // Opens for reading and writing a file that this call creates: ok() is
+    // false when any entry of that name exists already, a link included, so
+    // nothing planted under the name is ever written through.
+    void openNew(const char* fileName);
     void close();
 
     // Up to len bytes; 0 at the end (which sets the end-of-file flag) or when
@@ -78,6 +82,9 @@ public:
 
     void open(const char* fileName, const char* mode);
     void open(const String& fileName, const char* mode);
+    // For writing, as "w" would, a file that this call creates (see
+    // ZoBinFile::openNew).
+    void openNew(const String& fileName);
     void close();  // flushes first
 
     // Reading ("r"). The next character 0-255, or -1 at the end or when the
