@@ -7,12 +7,13 @@
 #include "zobtree.h"
 #include "zodlog.h"
 #include "zoini.h"
+#include "zolang.h"
 #include "zopath.h"
 #include "zotimeint.h"
 
 // The ordered static objects, first to last.
 ZoMutex TimeMutex;
-// (the current catalogue language comes here)
+ZoTheLang ZoLang::curLang;  // refers to ZoIni::EmptySection by address only
 const ZoIni ZoIni::EmptyIni;
 const ZoIniSection ZoIni::EmptySection;
 ZoPath ZoOurDir::dir{String()};

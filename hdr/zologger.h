@@ -27,12 +27,12 @@
 #include <cstdint>
 
 // Option bits of a logger's mode.
-constexpr int ZoLogAppend = 1;        // the first line appends instead of emptying the file
-constexpr int ZoLogFlush = 2;         // the file stays open and is flushed after every line
-constexpr int ZoLogKeepOpen = 4;      // the file stays open between lines, without flushing
-constexpr int ZoLogShowTime = 8;      // every line starts with the time stamp
-constexpr int ZoLogShowThread = 16;   // every message is preceded by "[thread id] "
-constexpr int ZoLogMultiProcess = 32; // the first line goes to a fresh file of a new name
+constexpr int ZoLogAppend = 1;         // the first line appends instead of emptying the file
+constexpr int ZoLogFlush = 2;          // the file stays open and is flushed after every line
+constexpr int ZoLogKeepOpen = 4;       // the file stays open between lines, without flushing
+constexpr int ZoLogShowTime = 8;       // every line starts with the time stamp
+constexpr int ZoLogShowThread = 16;    // every message is preceded by "[thread id] "
+constexpr int ZoLogMultiProcess = 32;  // the first line goes to a fresh file of a new name
 
 class ZO_API ZoLogger : private ZoNoCopy {
 public:
