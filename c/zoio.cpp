@@ -362,7 +362,14 @@ int ZoFile::putChar(int c) {
     return putText(&ch, 1, false);
 }
 
-int ZoFile::putLine(const String& s) { return putText(s.C(), s.len(), true); }
+int ZoFile::putLine(const String& s) {
+    // With room in the buffer the text goes in without a copy of its own.
+    if (buf.len() + s.len() + 2u <= String::MaxLength) {
+        buf << s << "\r\n";
+        return mayFlush();
+    }
+    return putText(s.C(), s.len(), true);
+}
 
 int ZoFile::putLine(const char* s) { return putText(s ? s : "", s ? std::strlen(s) : 0, true); }
 

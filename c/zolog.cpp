@@ -17,6 +17,8 @@
 #include "zotime.h"
 #include "zout.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr int FreshNameTries = 4;
@@ -27,6 +29,20 @@ constexpr int FreshNameDigits = 5;
 ZoMutex DebugInitMutex;
 // Set when theDebugLog has been destroyed: the free functions then do nothing.
 bool DebugLogGone = false;
+
+// The text of ZoNow(), remembered by each thread for the second it stands
+// for: building it takes far longer than writing a line.
+void appendStamp(String& out) {
+    thread_local int32_t stampTick;
+    thread_local char stamp[32];  // empty until the first stamp
+    const ZoTime now;
+    if (!stamp[0] || now.tick() != stampTick) {
+        const String text = now.toString();
+        text.ToCString(stamp, sizeof stamp);
+        stampTick = now.tick();
+    }
+    out << stamp;
+}
 
 }  // namespace
 
@@ -79,8 +95,10 @@ ZoLogger::ZoLogState ZoLogger::log(const String& msg) {
         String stamped;
         const String* line = &msg;
         if (shown & (ZoLogShowTime | ZoLogShowThread)) {
-            if (shown & ZoLogShowTime)
-                stamped << ZoNow() << " : ";
+            if (shown & ZoLogShowTime) {
+                appendStamp(stamped);
+                stamped << " : ";
+            }
             if (shown & ZoLogShowThread)
                 stamped << "[" << ZoThreadBase::CurrentThreadId() << "] ";
             stamped << msg;

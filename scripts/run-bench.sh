@@ -22,6 +22,7 @@ source scripts/apt-install.sh
 need=()
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
+[ -e /usr/include/spdlog/spdlog.h ] || need+=(libspdlog-dev)
 command -v python3 >/dev/null || need+=(python3)
 if [ ${#need[@]} -gt 0 ]; then
     aptInstall "${need[@]}" || echo "   could not install them: the benchmarks that need them are left out"
