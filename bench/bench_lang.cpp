@@ -1,11 +1,12 @@
 // Logging and message texts against what a C++ programmer would use instead:
-// ZoLogger with its file kept open against spdlog's basic file sink (its
-// thread-safe form, as ZoLogger always is; one thread, 80-byte messages, the message alone and with a time stamp), and
-// ZoLang::txt with two arguments against a std::map lookup followed by a
-// hand-written substitution of "%1" and "%2". The files live in a fresh
-// temporary directory; the log files are started afresh every million lines,
-// outside the timing (the old file removed first, so that neither side pays
-// for freeing its pages), so that the disk never fills.
+// ZoLogger with its file kept open against spdlog's basic file sink in its
+// thread-safe form, as ZoLogger always is (one thread, 80-byte messages, the
+// message alone and with a time stamp), and ZoLang::txt with two arguments
+// against a std::map lookup followed by a hand-written substitution of "%1"
+// and "%2". The files live in a fresh temporary directory. The log files are
+// started afresh every million lines, outside the timing, so that the disk
+// never fills; the old file is removed first, so that neither side pays for
+// freeing its pages.
 #include "bench_util.h"
 
 #include "zolang.h"

@@ -14,6 +14,8 @@
 #include "zoerr.h"
 #include "zofifo.h"
 #include "zoio.h"
+#include "zolang.h"
+#include "zologger.h"
 #include "zopath.h"
 #include "zorand.h"
 #include "zosema.h"
@@ -314,6 +316,95 @@ TEST(DocsExamples, Threads) {
     EXPECT_STREQ(ZoThreadBase::CurrentThreadId().CString(), "0");
 }
 
+TEST(DocsExamples, Catalogues) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    ZoCreateFile("d:\\texts.ini", "[english]\n"
+                                  "saved=Saved %1 in %2.\n"
+                                  "progress=%1%% done\n"
+                                  "[deutsch]\n"
+                                  "saved=%1 in %2 gespeichert.\n");
+
+    // [doc catalogues.md]
+    // d:\texts.ini:   [english]                  [deutsch]
+    //                 saved=Saved %1 in %2.      saved=%1 in %2 gespeichert.
+    //                 progress=%1%% done
+    ZoLang texts("d:\\texts.ini");
+    texts.setCurrent("English");                              // any case, blanks around ignored
+    String a = ZoLang::txt("saved", "", "week.txt", "d:\\");  // "Saved week.txt in d:\."
+    String b = ZoLang::txt("progress", "", "40");             // "40% done"
+    String c = ZoLang::txt("missing", "No %1", "x");          // "No x": the fallback
+    String d = ZoLang::txt("missing", "", "x", "y");          // "missing x y": the code and arguments
+    texts.setCurrent("deutsch");
+    String e = ZoLang::txt("saved", "", "week.txt", "d:\\");  // "week.txt in d:\ gespeichert."
+
+    String shown;
+    try {
+        ZoLangThrow("saved", "Saved %1", "notes.txt", "c:\\");  // code, fallback, arguments
+    } catch (const ZoErr& err) {
+        shown = err.msg();  // "saved": through ZoErr a ZoLangErr shows its code
+    }
+    ZoLangErr err("saved", "Saved %1", "notes.txt", "c:\\");
+    String en = err.msg(texts.lang("english"));  // "Saved notes.txt in c:\."
+    String de = err.msg(ZoLang::current());      // "notes.txt in c:\ gespeichert."
+    String none = err.msg(ZoTheLang());          // "Saved notes.txt": a language without texts
+    // [/doc]
+
+    EXPECT_STREQ(a.CString(), "Saved week.txt in d:\\.");
+    EXPECT_STREQ(b.CString(), "40% done");
+    EXPECT_STREQ(c.CString(), "No x");
+    EXPECT_STREQ(d.CString(), "missing x y");
+    EXPECT_STREQ(e.CString(), "week.txt in d:\\ gespeichert.");
+    EXPECT_STREQ(shown.CString(), "saved");
+    EXPECT_STREQ(en.CString(), "Saved notes.txt in c:\\.");
+    EXPECT_STREQ(de.CString(), "notes.txt in c:\\ gespeichert.");
+    EXPECT_STREQ(none.CString(), "Saved notes.txt");
+    ZoLang().setCurrent("");
+    ZoDeleteFile("d:\\texts.ini");
+    rmdir(root);
+}
+
+TEST(DocsExamples, Logging) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    setenv("ZOUT_DRIVE_C", root, 1);
+
+    // [doc logging.md]
+    // Run with ZOUT_DRIVE_D naming a directory; a logger of your own:
+    ZoLogger log("d:\\logs\\app.log", ZoLogKeepOpen | ZoLogShowThread);
+    int before = log.state();                       // ZoLogNotChecked: nothing decided, no file touched
+    int first = log.log("started");                 // ZoLogNormal: d:\logs made, the file emptied, "[0] started"
+    int second = log.log("working");                // appended: "[0] working"
+    log.close();                                    // written and closed; silent until init names a file
+    int after = log.log("lost");                    // ZoLogDoNot
+    String text = ZoReadFile("d:\\logs\\app.log");  // "[0] started\n[0] working\n"
+
+    // The debug log reads ZoDebugIniName() ("c:\zodebug.ini", here under ZOUT_DRIVE_C).
+    ZoCreateFile(ZoDebugIniName(), "[myapp]\nlog=d:\\logs\\debug.log\nshowtime=yes\n");
+    ZoLogInit("myapp");                           // the section of this program ("DEBUG" when none is given)
+    if (ZoLogShouldWe() != ZoLogger::ZoLogDoNot)  // skip building lines no one will read
+        ZoLog(String("answer: ") + String(42));   // "Thu Dec 24 21:59:31 2026 : answer: 42"
+    // [/doc]
+
+    EXPECT_EQ(before, ZoLogger::ZoLogNotChecked);
+    EXPECT_EQ(first, ZoLogger::ZoLogNormal);
+    EXPECT_EQ(second, ZoLogger::ZoLogNormal);
+    EXPECT_EQ(after, ZoLogger::ZoLogDoNot);
+    EXPECT_STREQ(text.CString(), "[0] started\n[0] working\n");
+    String logged = ZoReadFile("d:\\logs\\debug.log");
+    EXPECT_EQ(logged.len(), 24 + 3 + 10 + 1);
+    EXPECT_TRUE(logged.endsWith(" : answer: 42\n"));
+    ZoLogInit("");
+    ZoDeleteFile("d:\\logs\\app.log");
+    ZoDeleteFile("d:\\logs\\debug.log");
+    ZoDeleteDir("d:\\logs");
+    ZoDeleteFile(ZoDebugIniName());
+    unsetenv("ZOUT_DRIVE_C");
+    rmdir(root);
+}
+
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -360,7 +451,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(all.size(), 10u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

@@ -25,6 +25,8 @@ TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
         "_ZN5ZoMemnwEm",             // ZoMem::operator new
         "_ZN5ZoIni8EmptyIniE",       // ZoIni::EmptyIni
         "_ZN5ZoIni12EmptySectionE",  // ZoIni::EmptySection
+        "_ZN6ZoLang7curLangE",       // ZoLang::curLang
+        "_Z5ZoLogRK6String",         // ZoLog(const String&)
     };
     for (const char* name : exported)
         EXPECT_NE(dlsym(library(), name), nullptr) << name;
@@ -32,6 +34,7 @@ TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
         "_ZN12ChunkSetType12allocateSlowERtRPhS0_",  // the string storage
         "_ZN9ZoMemHeap7classOfEm",                   // the heap's internals
         "_Z14hostAllocBlockv",                       // the platform layer
+        "theDebugLog",                               // reached through ZoLog only
     };
     for (const char* name : hidden)
         EXPECT_EQ(dlsym(library(), name), nullptr) << name;

@@ -14,6 +14,7 @@ int main() {
         tourStrops();
         tourTime();
         tourFiles();
+        tourLang();
     } catch (const ZoErr& e) {
         std::printf("unexpected error: %s\n", e.msg().CString());
         return 1;

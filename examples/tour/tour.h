@@ -8,5 +8,6 @@ void tourContainers();
 void tourStrops();
 void tourTime();
 void tourFiles();
+void tourLang();
 
 #endif
