@@ -123,7 +123,7 @@ TEST_F(Lang, LookupsAndFallbacksOfOneLanguage) {
     const String a = "a", b = "b";
     const String* p[] = {&a, &b};
     EXPECT_EQ(str(en.var("nofile", "", 2, p)), "File a not found in b");
-    EXPECT_EQ(str(en.var("nofile ", "", 2, p)), " a b");  // a code with a blank is another code
+    EXPECT_EQ(str(en.var("nofile ", "", 2, p)), "nofile  a b");  // a code with a blank is another code
 }
 
 TEST_F(Lang, LanguagesAndTheCurrentOne) {

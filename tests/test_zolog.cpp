@@ -307,20 +307,29 @@ TEST_F(Log, DebugLogWithoutSettingsIsOff) {
     EXPECT_EQ(filesIn("").size(), 0u);
 }
 
-TEST_F(Log, DebugLogReadsItsSettingsAtFirstUse) {
-    // A process of its own, where nothing has used the debug log yet.
+// A process of its own, where nothing has used the debug log yet: the child
+// runs this test again from its start and reports through its exit code.
+TEST(DebugLog, ReadsItsSettingsAtFirstUse) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    put("zodebug.ini", "[debug]\r\nlog=x:\\first.log\r\n");
     EXPECT_EXIT(
         {
-            setenv("ZOUT_DRIVE_C", dir.c_str(), 1);
-            setenv("ZOUT_DRIVE_X", dir.c_str(), 1);
+            char templ[] = "/tmp/zout-log-XXXXXX";
+            if (!mkdtemp(templ))
+                std::exit(2);
+            std::string d = templ;
+            setenv("ZOUT_DRIVE_C", d.c_str(), 1);
+            setenv("ZOUT_DRIVE_X", d.c_str(), 1);
+            std::ofstream(d + "/zodebug.ini") << "[debug]\r\nlog=x:\\first.log\r\n";
             int should = ZoLogShouldWe();
             int logged = ZoLog("hello");
-            std::exit(should == ZoLogger::ZoLogFirstTime && logged == ZoLogger::ZoLogNormal ? 0 : 1);
+            std::stringstream got;
+            got << std::ifstream(d + "/first.log").rdbuf();
+            std::filesystem::remove_all(d);
+            std::exit(should == ZoLogger::ZoLogFirstTime && logged == ZoLogger::ZoLogNormal && got.str() == "hello\r\n"
+                          ? 0
+                          : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(lines("first.log"), std::vector<std::string>{"hello"});
 }
 
 TEST_F(Log, DebugLogSettingsKeys) {
