@@ -129,7 +129,7 @@ ZoLogger::ZoLogState ZoLogger::log(const String& msg) {
         s = ok ? ZoLogNormal : ZoLogDoNot;
         itsState.store(s, std::memory_order_release);
         return s;
-    } catch (...) {
+    } catch (const ZoErr&) {
         // Out of memory while building or writing the line: the log goes
         // silent like after any other failure, and the caller never knows.
         itsState.store(ZoLogDoNot, std::memory_order_release);
@@ -221,7 +221,7 @@ void ZoLogInit(const char* AppName) {
         return;
     try {
         theDebugLog.init(AppName);
-    } catch (...) {
+    } catch (const ZoErr&) {
         // Out of memory while reading the settings: the log stays as it was.
     }
 }
@@ -231,7 +231,7 @@ uint8_t ZoLogShouldWe() {
         return ZoLogger::ZoLogDoNot;
     try {
         return uint8_t(theDebugLog.open());
-    } catch (...) {
+    } catch (const ZoErr&) {
         return ZoLogger::ZoLogDoNot;
     }
 }
@@ -241,7 +241,7 @@ uint8_t ZoLog(const String& Text) {
         return ZoLogger::ZoLogDoNot;
     try {
         return uint8_t(theDebugLog.log(Text));
-    } catch (...) {
+    } catch (const ZoErr&) {
         return ZoLogger::ZoLogDoNot;
     }
 }

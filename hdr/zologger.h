@@ -50,7 +50,8 @@ public:
     // Writes one line; the state after it.
     ZoLogState log(const String& msg);
     ZoLogState state() const { return itsState.load(std::memory_order_acquire); }
-    // With ZoLogMultiProcess the fresh name once the first line is written.
+    // With ZoLogMultiProcess the fresh name once the first line is written;
+    // read it while no other thread logs.
     const String& fileName() const { return itsFileName; }
     // Closes the file and forgets its name: silent until init names another.
     virtual void close();
