@@ -5,6 +5,7 @@
 #include "zologger.h"
 
 #include "files_fixture.h"
+#include "hostmem.h"
 #include "zodlog.h"
 #include "zout.h"
 
@@ -222,6 +223,17 @@ TEST_F(Log, FailuresNeverThrowAndSwitchTheLogOff) {
     for (int i = 0; i < 100 && s == ZoLogger::ZoLogNormal; ++i)
         s = log.log(line);
     EXPECT_EQ(s, ZoLogger::ZoLogDoNot);
+}
+
+TEST_F(Log, OutOfMemoryIsSilent) {
+    ZoLogger log(dos("m.log"), ZoLogShowTime);
+    EXPECT_EQ(log.log("first"), ZoLogger::ZoLogNormal);
+    const String big('x', 5000);  // the stamped line needs a chunk of its own
+    hostFailNextAllocs(1);
+    ZoLogger::ZoLogState s = log.log(big);
+    hostFailNextAllocs(0);
+    EXPECT_EQ(s, ZoLogger::ZoLogDoNot);
+    EXPECT_EQ(lines("m.log").size(), 1u);
 }
 
 TEST_F(Log, ReadOnlyDirectoryIsSilent) {
