@@ -2,9 +2,9 @@
 // placeholders, and catalogue errors (ZoLangErr, ZoLangThrow); zolang.h.
 //
 // Texts are looked up through ZoIniSection::operator[], which lower-cases the
-// code and answers "" for anything missing. ZoLangSubstitute measures the
-// result first and then fills a string of exactly that length, so a message
-// is built with one allocation.
+// code and answers "" for anything missing. ZoLangSubstitute walks the text
+// once, noting the pieces of the result, then fills a string of exactly that
+// length, so a message is built with one allocation.
 #include "zolang.h"
 
 #include <cstring>
@@ -38,9 +38,25 @@ template <class Sink> void substitute(const String& msg, int nArg, const String*
     out.put(from, std::size_t(end - from));
 }
 
+// Counts the result and keeps its first pieces, so that filling it seldom
+// needs a second walk.
 struct Measure {
+    enum { MaxPieces = 24 };
     std::size_t n = 0;
-    void put(const char*, std::size_t k) { n += k; }
+    int pieces = 0;  // MaxPieces + 1 once they no longer fit
+    const char* at[MaxPieces];
+    std::size_t len[MaxPieces];
+    void put(const char* s, std::size_t k) {
+        n += k;
+        if (k == 0 || pieces > MaxPieces)
+            return;
+        if (pieces == MaxPieces) {
+            pieces = MaxPieces + 1;
+            return;
+        }
+        at[pieces] = s;
+        len[pieces++] = k;
+    }
 };
 
 struct Fill {
@@ -71,19 +87,22 @@ template <class Sink> void codeAndArgs(const String& code, int nArg, const Strin
 String ZoLangSubstitute(const String& code, const String& msg, int nArg, const String** args) {
     if (nArg < 0 || !args)
         nArg = 0;
-    if (!msg.empty() && !std::memchr(msg.C(), '%', msg.len()))
-        return msg;
     Measure m;
     if (msg.empty())
         codeAndArgs(code, nArg, args, m);
     else
         substitute(msg, nArg, args, m);
+    if (m.n == msg.len() && m.pieces == 1 && m.at[0] == msg.C())
+        return msg;  // no placeholder
     if (m.n == 0)
         return String();
     const uint16_t n = m.n > String::MaxLength ? String::MaxLength : uint16_t(m.n);
     String out('\0', n);
     Fill f{out.CString(), n};
-    if (msg.empty())
+    if (m.pieces <= Measure::MaxPieces)
+        for (int i = 0; i < m.pieces; ++i)
+            f.put(m.at[i], m.len[i]);
+    else if (msg.empty())
         codeAndArgs(code, nArg, args, f);
     else
         substitute(msg, nArg, args, f);
