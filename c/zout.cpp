@@ -1,9 +1,15 @@
-// File names and path text, the current directory, and the file-system
-// operations. Every name reaches the file system through the platform layer
-// (hostfile.h), which maps DOS names onto the host's.
+// File names and path text, the current directory, the file-system
+// operations, and the shell helpers (profile files, free disk space, module
+// directories, running a program). Every name reaches the file system through
+// the platform layer (hostfile.h), which maps DOS names onto the host's; the
+// shell helpers call its profile, disk, process and message services.
 #include "zout.h"
 
+#include "hostdisk.h"
 #include "hostfile.h"
+#include "hostmsg.h"
+#include "hostprofile.h"
+#include "hostproc.h"
 #include "zoarray.h"
 #include "zoio.h"
 #include "zorand.h"
@@ -236,3 +242,99 @@ String ZoTempName(const String& path, const String& pfx, const String& ext, int 
 }
 
 String ZoDebugIniName() { return String(ZOUT_DEBUG_INI_NAME); }
+
+// ---- Shell helpers ----
+
+namespace {
+
+constexpr uint16_t ValueSize = 8000;
+constexpr std::size_t ModuleNameSize = 256;
+
+// The text before the last "\" ("c:\" for a drive's root).
+String GetDirectory(const String& InName) {
+    String dir, fil;
+    ZoSplitName(InName, dir, fil);
+    return dir;
+}
+
+// Handles at most one pending message of the calling thread.
+void DoEvents() {
+    HostMsg msg;
+    if (hostPeekMessage(&msg, 0, 0, 0, HostPmRemove)) {
+        hostTranslateMessage(&msg);
+        hostDispatchMessage(&msg);
+    }
+}
+
+}  // namespace
+
+String ZoGetFromIni(const String& FileName, const String& Section, const String& Entry, const String& Default) {
+    ZoArray<char> value(ValueSize);
+    std::size_t n =
+        hostGetPrivateProfileString(Section.C(), Entry.C(), Default.C(), value, ValueSize, FileName.C());
+    return String(value.p(), uint16_t(n < ValueSize - 1u ? n : ValueSize - 1u));
+}
+
+int ZoSetIntoIni(const String& Inifile, const String& Section, const String& Keyword, const String& Text) {
+    bool ok = hostWritePrivateProfileString(Section.C(), Keyword.C(), Text.C(), Inifile.C());
+    hostWritePrivateProfileString(nullptr, nullptr, nullptr, Inifile.C());
+    return ok ? 1 : 0;
+}
+
+String ZoGetKeysFromIni(const String& FileName, const String& Section, const String& Delim) {
+    char* names = new (std::nothrow) char[ValueSize + 2]();
+    if (!names)
+        return String();
+    std::size_t count = hostGetPrivateProfileString(Section.C(), nullptr, "", names, ValueSize, FileName.C());
+    if (count > ValueSize - 1u)
+        count = ValueSize - 1u;
+    String out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (names[i] != 0)
+            continue;
+        if (start > 0)
+            out << Delim;
+        out << String(names + start, uint16_t(i - start));
+        start = i + 1;
+        if (names[i + 1] == 0)
+            break;
+    }
+    delete[] names;
+    return out;
+}
+
+uint32_t ZoSpaceOnDrive(char thedrive) {
+    int letter = thedrive >= 'a' && thedrive <= 'z' ? thedrive - ('a' - 'A') : thedrive;
+    HostDiskFree free;
+    if (letter < 64 || hostGetDiskFree(unsigned(letter - 64), &free) != 0)
+        return 0;
+    // Today's disks hold more than 32 bits count: more is shown as the most.
+    uint64_t bytes;
+    if (__builtin_mul_overflow(free.availClusters, free.bytesPerSector, &bytes) ||
+        __builtin_mul_overflow(bytes, free.sectorsPerCluster, &bytes) || bytes > UINT32_MAX)
+        return UINT32_MAX;
+    return uint32_t(bytes);
+}
+
+String ZoModuleDir(const String& ModuleNickName) {
+    HostModule module = hostModuleHandle(ModuleNickName.C());
+    if (!module)
+        return String();
+    char name[ModuleNameSize];
+    // 255 characters may be a longer name cut to the buffer: not used.
+    std::size_t n = hostModuleFileName(module, name, ModuleNameSize);
+    if (n < 1 || n > ModuleNameSize - 2)
+        return String();
+    return GetDirectory(String(name, uint16_t(n)));
+}
+
+int32_t ZoRunWait(const char* CommandLine, int ShowWindowFlag) {
+    uint16_t instance = hostWinExec(CommandLine, ShowWindowFlag);
+    if (instance <= 32)
+        return INT32_MIN;
+    while (hostModuleUsage(instance) > 0)
+        DoEvents();
+    DoEvents();
+    return 0;
+}

@@ -1,0 +1,194 @@
+// Message boxes and the one-line prompt dialog. ZoAsk builds a dialog
+// template in the host's format at every call (BuildDialogResource), sized to
+// the question and centred on the screen, and runs it through the host; the
+// answer goes to a buffer of the dialog's own, so that dialogs of several
+// threads can be open at once. Relies on hostdialog.h, hostwin.h, hostmem.h.
+#include "zout.h"
+
+#include "hostdialog.h"
+#include "hostmem.h"
+#include "hostwin.h"
+#include "zoarray.h"
+#include "zoutw.h"
+
+#include <cstring>
+
+namespace {
+
+enum : uint16_t { WmCtlColor = 0x0019, WmInitDialog = 0x0110, WmCommand = 0x0111 };
+enum : uint16_t { IdOk = 1, IdCancel = 2, IdQuestion = 200, IdEdit = 201 };
+enum : uint8_t { ClassButton = 0x80, ClassEdit = 0x81, ClassStatic = 0x82 };
+constexpr unsigned MbIconInformation = 0x40;
+constexpr uint32_t LightGrey = 0xC0C0C0;
+constexpr int LtGrayBrush = 1;
+constexpr uint16_t AnswerSize = 1024;
+
+constexpr int16_t Margin = 2, EditWidth = 60, EditHeight = 1, ButtonWidth = 10, ButtonHeight = 2;
+
+// The bytes of v, least significant first.
+String littleEndian(uint32_t v, unsigned bytes) {
+    char b[4];
+    for (unsigned i = 0; i < bytes; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return String(b, uint16_t(bytes));
+}
+
+String coordBytes(const Coords& c) {
+    return littleEndian(uint16_t(c.x), 2) + littleEndian(uint16_t(c.y), 2) + littleEndian(uint16_t(c.width), 2) +
+           littleEndian(uint16_t(c.height), 2);
+}
+
+// A zero-terminated text: its bytes up to its first zero, then a zero.
+String zeroTerminated(const String& s) {
+    String out(s.C());
+    out << String('\0', 1);
+    return out;
+}
+
+// The module the host records as owner of this library's memory.
+HostModule CurrentModule() { return hostModuleOf(reinterpret_cast<const void*>(&ZoDialogProc)); }
+
+}  // namespace
+
+void SetCoords(Coords& c, int16_t x, int16_t y, int16_t width, int16_t height) {
+    c.x = int16_t(x * 4);
+    c.y = int16_t(y * 8);
+    c.width = int16_t(width * 4);
+    c.height = int16_t(height * 8);
+}
+
+String BuildDialogHeader(int16_t x, int16_t y, int16_t width, int16_t height, uint32_t Style, const String& Title,
+                         uint8_t NumberOfItems) {
+    Coords c;
+    SetCoords(c, x, y, width, height);
+    String out = littleEndian(Style, 4) + littleEndian(NumberOfItems, 1) + coordBytes(c);
+    out << String('\0', 2);  // no menu, the standard dialog class
+    out << zeroTerminated(Title);
+    return out;
+}
+
+String AddControl(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t ID, uint8_t Class, uint32_t Style,
+                  const String& Text) {
+    Coords c;
+    SetCoords(c, x, y, width, height);
+    if (Class == ClassEdit)
+        c.height = int16_t(c.height * 3 / 2);
+    String out = coordBytes(c) + littleEndian(ID, 2) + littleEndian(Style, 4) + littleEndian(Class, 1);
+    out << zeroTerminated(Text) << String('\0', 1);  // no creation data
+    return out;
+}
+
+int16_t PixelsToDialogXUnits(int16_t Pixels) {
+    return int16_t(int16_t(Pixels * 4) / int16_t(hostGetDialogBaseUnits() & 0xFFFF));
+}
+
+int16_t PixelsToDialogYUnits(int16_t Pixels) {
+    return int16_t(int16_t(Pixels * 8) / int16_t(hostGetDialogBaseUnits() >> 16));
+}
+
+void CenterizeDialog(int16_t& X, int16_t& Y, int16_t DialogWidth, int16_t DialogHeight) {
+    int16_t screenW = PixelsToDialogXUnits(int16_t(hostGetSystemMetrics(HostSmCxScreen)));
+    int16_t screenH = PixelsToDialogYUnits(int16_t(hostGetSystemMetrics(HostSmCyScreen)));
+    X = int16_t(int16_t(int16_t(screenW - DialogWidth * 4) / 2) / 4);
+    Y = int16_t(int16_t(int16_t(screenH - DialogHeight * 8) / 2) / 8);
+}
+
+int16_t TextHeight(const String& Text) {
+    int16_t rows = 2;
+    for (uint16_t i = 0; i < Text.len(); ++i)
+        if (Text.C()[i] == '\n')
+            ++rows;
+    return rows;
+}
+
+String BuildDialogResource(const String& Title, const String& What) {
+    int16_t MaxDialogHeight = int16_t(PixelsToDialogYUnits(480) / 8);
+    int16_t BoxWidth = EditWidth;
+    int16_t BoxHeight = TextHeight(What);
+    int16_t RestHeight = 3 * Margin + EditHeight + ButtonHeight + Margin / 2;
+    if (MaxDialogHeight - RestHeight < BoxHeight)
+        BoxHeight = int16_t(MaxDialogHeight - RestHeight);
+    int16_t DialogWidth = 2 * Margin + EditWidth;
+    int16_t DialogHeight = int16_t(BoxHeight + RestHeight);
+    int16_t X, Y;
+    CenterizeDialog(X, Y, DialogWidth, DialogHeight);
+
+    String out = BuildDialogHeader(X, Y, DialogWidth, DialogHeight, 0x90C80181, Title, 4);
+    X = Y = Margin;
+    out << AddControl(X, Y, BoxWidth, BoxHeight, IdQuestion, ClassStatic, 0x50000000, What);
+    Y = int16_t(Y + BoxHeight + Margin);
+    out << AddControl(X, Y, EditWidth, EditHeight, IdEdit, ClassEdit, 0x50810080, " ");
+    Y = int16_t(Y + EditHeight + Margin);
+    out << AddControl(X, Y, ButtonWidth, ButtonHeight, IdOk, ClassButton, 0x50000001, "OK");
+    X = int16_t(X + EditWidth - ButtonWidth);
+    out << AddControl(X, Y, ButtonWidth, ButtonHeight, IdCancel, ClassButton, 0x50000000, "Cancel");
+    return out;
+}
+
+unsigned char* BuildDialog(const String& title, const String& what) {
+    // A template that fills the block (or that a String had to cut) would
+    // reach the host incomplete: such a dialog is refused instead.
+    if (unsigned(title.len()) + what.len() >= DialogBlockSize)
+        return nullptr;
+    String tmpl = BuildDialogResource(title, what);
+    if (tmpl.len() >= DialogBlockSize)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(hostAlloc(DialogBlockSize));
+    if (!block)
+        return nullptr;
+    std::memset(block, 0, DialogBlockSize);
+    std::memcpy(block, tmpl.C(), tmpl.len());
+    return block;
+}
+
+void FreeDialog(unsigned char* Dialog) { hostFree(Dialog); }
+
+void ZoSay(const String& what) { hostMessageBox(hostGetFocus(), what.C(), " ", MbIconInformation); }
+
+String ZoAsk(const String& title, const String& what, const String& defval) {
+    struct Block {
+        unsigned char* p;
+        ~Block() { FreeDialog(p); }
+    } dialog{BuildDialog(title, what)};
+    if (!dialog.p)
+        return String();
+    ZoArray<char> answer(AnswerSize);
+    defval.ToCString(answer, AnswerSize);
+    HostModule module = CurrentModule();
+    if (!module)
+        return String();
+    int r = hostDialogBoxIndirectParam(module, dialog.p, DialogBlockSize, 0, ZoDialogProc,
+                                       reinterpret_cast<intptr_t>(answer.p()));
+    return r > 0 ? String(answer.p()) : String();
+}
+
+int16_t ZoDialogProc(uint16_t hDlg, uint16_t message, uint16_t wParam, intptr_t lParam) {
+    switch (message) {
+    case WmCtlColor: {
+        uint16_t control = uint16_t(lParam & 0xFFFF);
+        if (control != hDlg && control != hostGetDlgItem(hDlg, IdQuestion))
+            return 0;
+        hostSetBkColor(wParam, LightGrey);
+        return int16_t(hostGetStockObject(LtGrayBrush));
+    }
+    case WmInitDialog:
+        hostSetDialogData(hDlg, lParam);
+        if (lParam)
+            hostSetDlgItemText(hDlg, IdEdit, reinterpret_cast<const char*>(lParam));
+        return 1;
+    case WmCommand:
+        if (wParam == IdOk) {
+            if (char* buf = reinterpret_cast<char*>(hostGetDialogData(hDlg)))
+                hostGetDlgItemText(hDlg, IdEdit, buf, AnswerSize);
+            hostEndDialog(hDlg, 1);
+            return 1;
+        }
+        if (wParam == IdCancel) {
+            hostEndDialog(hDlg, 0);
+            return 1;
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,33 @@
+// Platform layer: the host's private profile files (".ini" files read and
+// written one entry at a time), on real files named the DOS way (hostfile.h).
+//
+// A profile file is a text of lines: "[section]" opens a section, "key=value"
+// is an entry, anything else (comments, blank lines) is kept as it stands.
+// Sections and keys are matched without regard to ASCII case and to the blanks
+// around them; a value is the text after the first "=" with its surrounding
+// blanks taken off. Every write is made on disk before the call returns: the
+// new text goes to a temporary file beside the old one, which then replaces it
+// (keeping its permissions), so a failed write leaves the old file whole.
+// Writes of one process are serialised; those of several processes are not.
+#ifndef HOSTPROFILE_H
+#define HOSTPROFILE_H
+
+#include <cstddef>
+
+// The value of key in section of file into buf (size bytes, the zero
+// included), or def when there is none; cut to size - 1 characters. A null key
+// gives the key names of the section in file order, each followed by a zero
+// and the list by a second zero (a name that does not fit is cut and the list
+// still ends with two zeros). A null section gives the section names the same
+// way. Returns the count written before the (last) zero; 0 when size is 0.
+std::size_t hostGetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
+                                        std::size_t size, const char* file);
+
+// Sets key in section of file to value: the file, the section and the entry
+// are created when missing, an existing entry is replaced in place and every
+// other line is kept. A null value removes the entry, a null key the whole
+// section. All three null flushes, which does nothing here since every write
+// is already on disk. False when the file cannot be read or written.
+bool hostWritePrivateProfileString(const char* section, const char* key, const char* value, const char* file);
+
+#endif
