@@ -8,8 +8,8 @@
 #include "hostdisk.h"
 #include "hostfile.h"
 #include "hostmsg.h"
-#include "hostprofile.h"
 #include "hostproc.h"
+#include "hostprofile.h"
 #include "zoarray.h"
 #include "zoio.h"
 #include "zorand.h"
@@ -270,8 +270,7 @@ void DoEvents() {
 
 String ZoGetFromIni(const String& FileName, const String& Section, const String& Entry, const String& Default) {
     ZoArray<char> value(ValueSize);
-    std::size_t n =
-        hostGetPrivateProfileString(Section.C(), Entry.C(), Default.C(), value, ValueSize, FileName.C());
+    std::size_t n = hostGetPrivateProfileString(Section.C(), Entry.C(), Default.C(), value, ValueSize, FileName.C());
     return String(value.p(), uint16_t(n < ValueSize - 1u ? n : ValueSize - 1u));
 }
 

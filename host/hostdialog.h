@@ -28,8 +28,8 @@ enum : int { HostIdOk = 1, HostIdCancel = 2 };
 // Runs the dialog of the template (size bytes at tmpl) with proc; the value
 // given to hostEndDialog, or -1 when module is 0 or the template is not valid
 // within its size.
-int hostDialogBoxIndirectParam(HostModule module, const void* tmpl, std::size_t size, uint16_t owner,
-                               HostDlgProc proc, intptr_t param);
+int hostDialogBoxIndirectParam(HostModule module, const void* tmpl, std::size_t size, uint16_t owner, HostDlgProc proc,
+                               intptr_t param);
 bool hostEndDialog(uint16_t hDlg, int result);
 
 // The window of the item id of the dialog, 0 when there is none.

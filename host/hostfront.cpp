@@ -110,7 +110,8 @@ public:
             a.ok = true;
             a.text = answer.size() > 3 ? answer.substr(3) : std::string();
         }
-        record("dialog " + oneLine(v.caption) + ": " + oneLine(questionOf(v)) + " -> " +
+        record("dialog " + oneLine(v.caption) + ": " + oneLine(questionOf(v)) +
+               (v.hasEdit ? " [" + oneLine(v.edit) + "]" : std::string()) + " -> " +
                (a.ok ? "ok " + oneLine(a.text) : std::string("cancel")));
         return a;
     }

@@ -6,7 +6,9 @@
 //   lines and lines starting with "#" are skipped; a dialog finding no answer
 //   left, or an answer it cannot read, is cancelled. Message boxes take no
 //   answer and return at once. When ZOUT_DIALOG_LOG names a file, every
-//   dialog and box is recorded there, one line each;
+//   dialog and box is recorded there, one line each: "dialog CAPTION:
+//   TEXTS [EDIT LINE] -> ok TEXT" (or "-> cancel"), "message CAPTION: TEXT",
+//   with line breaks and backslashes written as \n, \r and \\;
 // - the terminal, when the process has a controlling terminal: the caption,
 //   the texts and the edit line, edited in place (Enter is OK; Escape, or
 //   end of input on an empty line, is Cancel); a box waits for Enter;

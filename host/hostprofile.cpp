@@ -315,9 +315,11 @@ bool hostWritePrivateProfileString(const char* section, const char* key, const c
                 p.lines.push_back(classify("[" + std::string(section) + "]" + p.eol));
                 p.lines.push_back(classify(entry));
             } else {
-                // After the section's last line that is not blank.
+                // After the section's last entry (its header when it has
+                // none): comments and blank lines that follow stay before the
+                // next section.
                 std::size_t end = p.sectionEnd(std::size_t(at));
-                while (end > std::size_t(at) + 1 && trimmed(p.lines[end - 1].text).empty())
+                while (end > std::size_t(at) + 1 && p.lines[end - 1].kind != Line::Entry)
                     --end;
                 if (p.lines[end - 1].text.back() != '\n')
                     p.lines[end - 1].text += p.eol;

@@ -3,10 +3,15 @@
 #include "str.h"
 #include "zoerr.h"
 #include "zosema.h"
+#include "zout.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <string>
 
 namespace {
 void* library() {
@@ -54,4 +59,26 @@ TEST(Exports, ErrorsCrossTheLibraryBoundary) {
         return;
     }
     FAIL();
+}
+
+TEST(Exports, ShellHelpersHavePlainNamesForC) {
+    ASSERT_NE(library(), nullptr) << dlerror();
+    for (const char* name : {"ZoRunWait", "ZoAwaken", "ZoForEachWin"})
+        EXPECT_NE(dlsym(library(), name), nullptr) << name;
+    EXPECT_NE(dlsym(library(), "_Z12ZoDialogProctttl"), nullptr);
+}
+
+TEST(Exports, ModuleDirectoryOfTheLibrary) {
+    std::string lib = ZOUT_LIB_PATH;
+    char* real = realpath(lib.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    std::string folder(real);
+    free(real);
+    folder = "c:" + folder.substr(0, folder.find_last_of('/'));
+    for (char& c : folder)
+        if (c == '/')
+            c = '\\';
+    EXPECT_STREQ(ZoModuleDir("zout").C(), folder.c_str());
+    EXPECT_STREQ(ZoModuleDir("ZOUT").C(), folder.c_str());
+    EXPECT_STREQ(ZoModuleDir("zou").C(), "");
 }
