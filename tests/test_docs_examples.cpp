@@ -225,6 +225,59 @@ TEST(DocsExamples, Files) {
     rmdir(root);
 }
 
+TEST(DocsExamples, Shell) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    std::string answers = std::string(root) + "/answers";
+    std::ofstream(answers) << "ok Ada\n";
+    setenv("ZOUT_DIALOG_SCRIPT", answers.c_str(), 1);
+    char* here = getcwd(nullptr, 0);
+    std::string cwd = here;
+    free(here);
+    ASSERT_EQ(chdir(root), 0);
+
+    // [doc shell.md]
+    // Run with ZOUT_DRIVE_D naming a directory, and ZOUT_DIALOG_SCRIPT naming
+    // a file of answers whose one line is "ok Ada".
+    String ini("d:\\App.ini");
+    int saved = ZoSetIntoIni(ini, "User", "name", "Grace");  // 1, and on disk already
+    ZoSetIntoIni(ini, "User", "theme", "dark");
+    String name = ZoGetFromIni(ini, "USER", "Name", "nobody");  // "Grace": case does not matter
+    String width = ZoGetFromIni(ini, "User", "width", "80");    // "80": the default
+    String keys = ZoGetKeysFromIni(ini, "user", ",");           // "name,theme"
+
+    String answer = ZoAsk("Name", "Who are you?", name);  // "Ada", the script's answer
+    ZoSay("Hello, " + answer);                            // returns at once under a script
+    String again = ZoAsk("Name", "Who are you?", name);   // "": no answer left means Cancel
+
+    // No shell: the program gets "Two words" and "x;y" as its two arguments.
+    int32_t ran = ZoRunWait("mkdir \"Two words\" x;y", 1);  // 0 once mkdir has ended
+    int32_t bad = ZoRunWait("no-such-program", 1);          // -2147483648: it cannot start
+    uint32_t space = ZoSpaceOnDrive('d');                   // free bytes where d: lies
+    String libDir = ZoModuleDir("zout");                    // the directory of libzout.so, "c:\..."
+    // [/doc]
+
+    EXPECT_EQ(saved, 1);
+    EXPECT_STREQ(name.C(), "Grace");
+    EXPECT_STREQ(width.C(), "80");
+    EXPECT_STREQ(keys.C(), "name,theme");
+    EXPECT_STREQ(answer.C(), "Ada");
+    EXPECT_STREQ(again.C(), "");
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(bad, INT32_MIN);
+    EXPECT_GT(space, 0u);
+    EXPECT_EQ(libDir.C()[0], 'c');
+    EXPECT_EQ(rmdir((std::string(root) + "/Two words").c_str()), 0);
+    EXPECT_EQ(rmdir((std::string(root) + "/x;y").c_str()), 0);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    unsetenv("ZOUT_DIALOG_SCRIPT");
+    unsetenv("ZOUT_DRIVE_D");
+    std::remove((std::string(root) + "/App.ini").c_str());
+    std::remove(answers.c_str());
+    rmdir(root);
+}
+
 TEST(DocsExamples, Time) {
     setenv("TZ", "UTC", 1);
     tzset();
@@ -451,7 +504,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 10u);
+    EXPECT_EQ(all.size(), 11u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {
