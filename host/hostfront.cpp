@@ -2,6 +2,8 @@
 // and message boxes. See hostfront.h.
 #include "hostfront.h"
 
+#include "hostfd.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,34 +18,10 @@
 
 namespace {
 
-bool writeAll(int fd, const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-        ssize_t n = write(fd, s.data() + done, s.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 std::string readAll(const char* path) {
     std::string out;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(chunk, std::size_t(n));
-    }
-    close(fd);
+    bool missing;
+    hostReadAll(path, &out, &missing);
     return out;
 }
 
@@ -130,7 +108,7 @@ private:
         int fd = open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0)
             return;
-        writeAll(fd, line + "\n");
+        hostWriteAll(fd, line + "\n");
         close(fd);
     }
 
@@ -157,7 +135,7 @@ public:
         screen += "(Enter: " + v.okText + ", Esc: " + v.cancelText + ")\r\n";
         std::string line = v.hasEdit ? v.edit : std::string();
         screen += "> " + line;
-        writeAll(fd, screen);
+        hostWriteAll(fd, screen);
         HostAnswer a;
         a.final = false;
         for (;;) {
@@ -185,10 +163,10 @@ public:
                     eraseLast(&line);
             } else if (c >= 0x20 && c != 0x7F) {
                 line += char(c);
-                writeAll(fd, std::string(1, char(c)));
+                hostWriteAll(fd, std::string(1, char(c)));
             }
         }
-        writeAll(fd, "\r\n");
+        hostWriteAll(fd, "\r\n");
         return a;
     }
 
@@ -201,7 +179,7 @@ public:
         for (char ch : text)
             screen += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
         screen += "\r\n[Enter]";
-        writeAll(fd, screen);
+        hostWriteAll(fd, screen);
         int result = buttons[0];
         for (;;) {
             int c = readKey();
@@ -219,7 +197,7 @@ public:
                 break;
             }
         }
-        writeAll(fd, "\r\n");
+        hostWriteAll(fd, "\r\n");
         return result;
     }
 
@@ -273,7 +251,7 @@ private:
         if (line->empty())
             return;
         line->pop_back();
-        writeAll(fd, "\b \b");
+        hostWriteAll(fd, "\b \b");
     }
 
     bool readByte(unsigned char* c, int waitMs) {

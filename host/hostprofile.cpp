@@ -1,9 +1,9 @@
 // Platform layer: private profile files over POSIX files. See hostprofile.h.
 #include "hostprofile.h"
 
+#include "hostfd.h"
 #include "hostfile.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -95,30 +95,6 @@ Line classify(std::string text) {
     return line;
 }
 
-bool readAll(const std::string& path, std::string* out, bool* missing) {
-    *missing = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *missing = errno == ENOENT || errno == ENOTDIR;
-        return false;
-    }
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        out->append(chunk, std::size_t(n));
-    }
-    close(fd);
-    return true;
-}
-
 // The profile in file; an empty one when the file does not exist. False when
 // it exists but cannot be read (or the name cannot be mapped).
 bool load(const char* file, std::string* path, Profile* p) {
@@ -126,7 +102,7 @@ bool load(const char* file, std::string* path, Profile* p) {
         return false;
     std::string text;
     bool missing;
-    if (!readAll(*path, &text, &missing))
+    if (!hostReadAll(*path, &text, &missing))
         return missing;
     std::size_t at = 0;
     bool eolSeen = false;
@@ -143,18 +119,7 @@ bool load(const char* file, std::string* path, Profile* p) {
     return true;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return fsync(fd) == 0;
-}
+bool writeSynced(int fd, const std::string& text) { return hostWriteAll(fd, text) && fsync(fd) == 0; }
 
 // Replaces the file at path by text; an existing file is replaced whole or
 // not at all, through a temporary file in its directory.
@@ -165,7 +130,7 @@ bool store(const std::string& path, const std::string& text) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
             return false;
-        bool ok = writeAll(fd, text);
+        bool ok = writeSynced(fd, text);
         close(fd);
         if (!ok)
             unlink(path.c_str());
@@ -186,7 +151,7 @@ bool store(const std::string& path, const std::string& text) {
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0 && writeAll(fd, text);
+    bool ok = fchmod(fd, st.st_mode & 07777) == 0 && writeSynced(fd, text);
     close(fd);
     if (ok && rename(name.data(), target.c_str()) == 0)
         return true;

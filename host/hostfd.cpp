@@ -1,0 +1,44 @@
+// Platform layer: whole reads and writes on file descriptors. See hostfd.h.
+#include "hostfd.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+bool hostWriteAll(int fd, const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+bool hostReadAll(const std::string& path, std::string* out, bool* missing) {
+    *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT || errno == ENOTDIR;
+        return false;
+    }
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        out->append(chunk, std::size_t(n));
+    }
+    close(fd);
+    return true;
+}

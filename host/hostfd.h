@@ -1,0 +1,14 @@
+// Platform layer: whole reads and writes on POSIX file descriptors, with
+// interrupted calls retried, for the platform layer's own files.
+#ifndef HOSTFD_H
+#define HOSTFD_H
+
+#include <string>
+
+// All of s to fd; false when the host writes no more.
+bool hostWriteAll(int fd, const std::string& s);
+// The whole file at path (a host path) into *out. False when it cannot be
+// opened or read; *missing then tells whether it does not exist.
+bool hostReadAll(const std::string& path, std::string* out, bool* missing);
+
+#endif
