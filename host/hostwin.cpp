@@ -129,10 +129,10 @@ bool lockFile(int fd, int op) {
     return r == 0;
 }
 
-// Opens (making it when needed) the segment of name; false when it cannot be
-// opened or is not the user's own.
-bool mapTable(const std::string& name) {
-    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+// Opens the segment of name, making it when create says so; false when it
+// cannot be opened or is not the user's own.
+bool mapTable(const std::string& name, bool create) {
+    int fd = shm_open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return false;
     struct stat st;
@@ -165,14 +165,15 @@ bool mapTable(const std::string& name) {
 }
 
 // Holds the table for one operation: the process's mutex, then the flock.
-// table() is null when there is no table to use.
+// table() is null when there is no table to use. Only operations that
+// change something make the segment; without one there are no windows.
 class Held {
 public:
-    Held() : hold(tableLock) {
+    explicit Held(bool create = false) : hold(tableLock) {
         std::string name = wantedName();
         if (mapping.table && (mapping.name != name || mapping.opener != getpid()))
             unmap();  // another table asked for, or a copy inherited across fork
-        if (!mapping.table && !mapTable(name))
+        if (!mapping.table && !mapTable(name, create))
             return;
         if (lockFile(mapping.fd, LOCK_EX))
             t = mapping.table;
@@ -208,7 +209,7 @@ bool find(const Table* t, uint16_t hwnd, unsigned* index, Slot* copy) {
 }  // namespace
 
 uint16_t hostCreateWindow(const char* title) {
-    Held h;
+    Held h(true);
     Table* t = h.table();
     if (!t)
         return 0;
@@ -341,7 +342,7 @@ uint16_t hostSharedWord(HostSharedWord which) {
 }
 
 void hostSetSharedWord(HostSharedWord which, uint16_t value) {
-    Held h;
+    Held h(true);
     unsigned w = unsigned(which) & 1u;
     (h.table() ? h.table()->words[w] : localWords[w]) = value;
 }

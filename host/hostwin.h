@@ -5,7 +5,8 @@
 // process of the user sees: a POSIX shared memory segment, private to the
 // user (mode 0600, refused when it belongs to anyone else), named
 // "/zout-windows-UID" or by the environment variable ZOUT_WINDOW_TABLE (a
-// name of the form "/name", for tests that want a table of their own). A
+// name of the form "/name", for tests that want a table of their own),
+// made by the first operation that changes something. A
 // window belongs to the task (hostCurrentTask) of the process that made it;
 // entries of processes that have ended count as gone. The table holds at
 // most 255 windows. What is read from the segment is checked before it is
