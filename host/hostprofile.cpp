@@ -1,18 +1,14 @@
-// Platform layer: private profile files over POSIX files. See hostprofile.h.
+// Platform layer: private profile files over POSIX files; a write is one
+// locked change of the file (hostsave.h). See hostprofile.h.
 #include "hostprofile.h"
 
 #include "hostfd.h"
 #include "hostfile.h"
+#include "hostsave.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,15 +91,7 @@ Line classify(std::string text) {
     return line;
 }
 
-// The profile in file; an empty one when the file does not exist. False when
-// it exists but cannot be read (or the name cannot be mapped).
-bool load(const char* file, std::string* path, Profile* p) {
-    if (!file || !hostFindName(file, path))
-        return false;
-    std::string text;
-    bool missing;
-    if (!hostReadAll(*path, &text, &missing))
-        return missing;
+void parse(const std::string& text, Profile* p) {
     std::size_t at = 0;
     bool eolSeen = false;
     while (at < text.size()) {
@@ -116,47 +104,19 @@ bool load(const char* file, std::string* path, Profile* p) {
         p->lines.push_back(classify(text.substr(at, end - at)));
         at = end;
     }
-    return true;
 }
 
-bool writeSynced(int fd, const std::string& text) { return hostWriteAll(fd, text) && fsync(fd) == 0; }
-
-// Replaces the file at path by text; an existing file is replaced whole or
-// not at all, through a temporary file in its directory.
-bool store(const std::string& path, const std::string& text) {
-    struct stat st;
-    std::string target = path;
-    if (lstat(path.c_str(), &st) != 0) {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return false;
-        bool ok = writeSynced(fd, text);
-        close(fd);
-        if (!ok)
-            unlink(path.c_str());
-        return ok;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        char* real = realpath(path.c_str(), nullptr);
-        if (!real)
-            return false;
-        target = real;
-        std::free(real);
-    }
-    if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+// The profile in file; an empty one when the file does not exist. False when
+// it exists but cannot be read (or the name cannot be mapped).
+bool load(const char* file, Profile* p) {
+    std::string path, text;
+    bool missing;
+    if (!file || !hostFindName(file, &path))
         return false;
-    std::string temp = target + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back(0);
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0 && writeSynced(fd, text);
-    close(fd);
-    if (ok && rename(name.data(), target.c_str()) == 0)
-        return true;
-    unlink(name.data());
-    return false;
+    if (!hostReadAll(path, &text, &missing))
+        return missing;
+    parse(text, p);
+    return true;
 }
 
 // Writes names as a list of zero-terminated names ended by a second zero.
@@ -214,17 +174,14 @@ bool writable(const char* section, const char* key, const char* value) {
     return true;
 }
 
-std::mutex writeLock;
-
 }  // namespace
 
 std::size_t hostGetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
                                         std::size_t size, const char* file) {
     if (!buf)
         return 0;
-    std::string path;
     Profile p;
-    bool loaded = load(file, &path, &p);
+    bool loaded = load(file, &p);
     if (!section) {
         std::vector<std::string> names;
         for (const Line& l : p.lines)
@@ -250,11 +207,16 @@ bool hostWritePrivateProfileString(const char* section, const char* key, const c
         return true;
     if (!section || !writable(section, key, value))
         return false;
-    std::lock_guard<std::mutex> hold(writeLock);
-    std::string path;
-    Profile p;
-    if (!load(file, &path, &p))
+    HostChange* change = file ? hostBeginChange(file) : nullptr;
+    if (!change)
         return false;
+    std::string old;
+    if (!hostChangeRead(change, &old)) {
+        hostEndChange(change);
+        return false;
+    }
+    Profile p;
+    parse(old, &p);
     long at = p.section(section);
     if (!key) {
         if (at >= 0)
@@ -295,5 +257,7 @@ bool hostWritePrivateProfileString(const char* section, const char* key, const c
     std::string text;
     for (const Line& l : p.lines)
         text += l.text;
-    return store(path, text);
+    bool ok = hostChangeCommit(change, text.data(), text.size());
+    hostEndChange(change);
+    return ok;
 }

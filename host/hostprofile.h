@@ -5,10 +5,9 @@
 // is an entry, anything else (comments, blank lines) is kept as it stands.
 // Sections and keys are matched without regard to ASCII case and to the blanks
 // around them; a value is the text after the first "=" with its surrounding
-// blanks taken off. Every write is made on disk before the call returns: the
-// new text goes to a temporary file beside the old one, which then replaces it
-// (keeping its permissions), so a failed write leaves the old file whole.
-// Writes of one process are serialised; those of several processes are not.
+// blanks taken off. Every write is on disk before the call returns, as one
+// locked change of the file (hostsave.h): writers of all processes take
+// turns, and a failed write leaves the old file whole.
 #ifndef HOSTPROFILE_H
 #define HOSTPROFILE_H
 

@@ -144,6 +144,24 @@ TEST_F(Profile, FailedWriteLeavesTheFileWhole) {
     EXPECT_EQ(entries, 3u);  // no temporary file left behind
 }
 
+class ProfileConcurrent : public Profile {};
+
+TEST_F(ProfileConcurrent, ThreadsWritingOneFileLoseNoEntry) {
+    constexpr int Threads = 6, Each = 15;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < Each; ++i)
+                ZoSetIntoIni(ini(), "s", String("k") + String(t * 100 + i), String(i));
+        });
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < Threads; ++t)
+        for (int i = 0; i < Each; ++i)
+            EXPECT_STREQ(ZoGetFromIni(ini(), "s", String("k") + String(t * 100 + i), "lost").C(),
+                         std::to_string(i).c_str());
+}
+
 // ---- Disk space ----
 
 class Disk : public TempDirTest {};
