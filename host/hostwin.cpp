@@ -81,8 +81,15 @@ uint64_t startTimeOf(pid_t pid) {
     return p ? std::strtoull(p + 1, nullptr, 10) : 0;
 }
 
+// Called with the table held. Worked out again in a child made by fork,
+// which starts later than its parent.
 uint64_t ownStartTime() {
-    static const uint64_t t = startTimeOf(getpid());
+    static pid_t known = 0;
+    static uint64_t t = 0;
+    if (known != getpid()) {
+        known = getpid();
+        t = startTimeOf(known);
+    }
     return t;
 }
 

@@ -316,6 +316,9 @@ TEST_F(Windows, SecondInstanceRestoresAndFocusesTheFirstOnesWindow) {
     int up[2], down[2];
     ASSERT_EQ(pipe(up), 0);
     ASSERT_EQ(pipe(down), 0);
+    // This process has used the table before it forks: the child still
+    // counts as a process of its own.
+    EXPECT_EQ(ZoDestroyWindow(ZoCreateWindow("before")), 1);
     pid_t first = fork();
     if (first == 0) {
         int code = ZoAwaken(0) == 0 ? 0 : 1;
