@@ -12,8 +12,8 @@
 // each press reaching the procedure as WM_COMMAND through the thread's
 // message queue (hostmsg.h), until the procedure ends the dialog.
 // Dialogs of several threads may be open at once.
-#ifndef HOSTDIALOG_H
-#define HOSTDIALOG_H
+#ifndef ZOUT_HOSTDIALOG_H
+#define ZOUT_HOSTDIALOG_H
 
 #include "hostproc.h"
 

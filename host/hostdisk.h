@@ -1,8 +1,8 @@
 // Platform layer: free space of a drive, as the runtime's disk-free query
 // reports it. A drive is the file system that holds its mapped root
 // (hostfile.h); drive 0 is the file system of the current directory.
-#ifndef HOSTDISK_H
-#define HOSTDISK_H
+#ifndef ZOUT_HOSTDISK_H
+#define ZOUT_HOSTDISK_H
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Platform layer: whole reads and writes on POSIX file descriptors, with
 // interrupted calls retried, for the platform layer's own files.
-#ifndef HOSTFD_H
-#define HOSTFD_H
+#ifndef ZOUT_HOSTFD_H
+#define ZOUT_HOSTFD_H
 
 #include <string>
 

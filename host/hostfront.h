@@ -13,8 +13,8 @@
 //   the texts and the edit line, edited in place (Enter is OK; Escape, or
 //   end of input on an empty line, is Cancel); a box waits for Enter;
 // - none: dialogs are cancelled at once, boxes return at once.
-#ifndef HOSTFRONT_H
-#define HOSTFRONT_H
+#ifndef ZOUT_HOSTFRONT_H
+#define ZOUT_HOSTFRONT_H
 
 #include <memory>
 #include <string>

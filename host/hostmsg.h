@@ -7,8 +7,8 @@
 // Dispatching calls the window's handler on its own thread only; windows
 // without one (those of the shared table, hostwin.h) take messages and do
 // nothing with them. Any thread may post; each takes only its own.
-#ifndef HOSTMSG_H
-#define HOSTMSG_H
+#ifndef ZOUT_HOSTMSG_H
+#define ZOUT_HOSTMSG_H
 
 #include <cstdint>
 

@@ -14,8 +14,8 @@
 // (hostfile.h), a bare name along PATH. The handle of a started program is a
 // small number above 32 that this process keeps until the program has ended
 // and been reaped.
-#ifndef HOSTPROC_H
-#define HOSTPROC_H
+#ifndef ZOUT_HOSTPROC_H
+#define ZOUT_HOSTPROC_H
 
 #include <cstddef>
 #include <cstdint>

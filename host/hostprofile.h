@@ -8,8 +8,8 @@
 // blanks taken off. Every write is on disk before the call returns, as one
 // locked change of the file (hostsave.h): writers of all processes take
 // turns, and a failed write leaves the old file whole.
-#ifndef HOSTPROFILE_H
-#define HOSTPROFILE_H
+#ifndef ZOUT_HOSTPROFILE_H
+#define ZOUT_HOSTPROFILE_H
 
 #include <cstddef>
 

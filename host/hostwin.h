@@ -13,8 +13,8 @@
 // used: handles, counts and texts are bounded and stale entries ignored.
 // A window handle is 16 bits, never 0; handles below 0x8000 are windows of
 // the table, those from 0x8000 on the dialogs of this process (hostdialog.h).
-#ifndef HOSTWIN_H
-#define HOSTWIN_H
+#ifndef ZOUT_HOSTWIN_H
+#define ZOUT_HOSTWIN_H
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Shared by the dialog and shell tests: a fresh temporary directory whose
 // answers file and record file the scripted dialog front end uses, and a
 // child process run with a pseudo-terminal as its controlling terminal.
-#ifndef DIALOG_FIXTURE_H
-#define DIALOG_FIXTURE_H
+#ifndef ZOUT_DIALOG_FIXTURE_H
+#define ZOUT_DIALOG_FIXTURE_H
 
 #include "files_fixture.h"
 
