@@ -1,0 +1,440 @@
+// The zoini program, driven as a user drives it: each test runs the built
+// binary on fixture files in a fresh temporary directory and checks its
+// output, its exit code, its error line and the file byte for byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int code;
+    std::string out, err;
+};
+
+// How the program is started.
+struct How {
+    std::string input;        // standard input
+    bool unprivileged = false;  // as uid 65534, so that permissions hold for root too
+    long maxFileSize = -1;    // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    std::string tmpdir;       // TMPDIR, when not empty
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class Zoini : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/zoini-test-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        // Reachable by the unprivileged user of some tests.
+        chmod(dir.c_str(), 0755);
+        io = dir + "/.io";
+        ASSERT_EQ(mkdir(io.c_str(), 0777), 0);
+        chmod(io.c_str(), 0777);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.is_directory(ec))
+                fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+
+    Run zoini(const std::vector<std::string>& args, const How& how = How()) {
+        std::string in = io + "/in", out = io + "/out", err = io + "/err";
+        spit(in, how.input);
+        pid_t child = fork();
+        if (child == 0) {
+            int fin = open(in.c_str(), O_RDONLY);
+            int fout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            int ferr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fin < 0 || fout < 0 || ferr < 0 || dup2(fin, 0) < 0 || dup2(fout, 1) < 0 || dup2(ferr, 2) < 0)
+                _exit(120);
+            if (how.unprivileged && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(121);
+            if (how.maxFileSize >= 0) {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit r = {rlim_t(how.maxFileSize), rlim_t(how.maxFileSize)};
+                if (setrlimit(RLIMIT_FSIZE, &r) != 0)
+                    _exit(122);
+            }
+            if (!how.tmpdir.empty())
+                setenv("TMPDIR", how.tmpdir.c_str(), 1);
+            if (chdir(dir.c_str()) != 0)
+                _exit(123);
+            std::vector<char*> argv{const_cast<char*>(ZOINI_PATH)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ZOINI_PATH, argv.data());
+            _exit(124);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    }
+
+    std::string dir, io;
+};
+
+// Fixture text: comments, blank lines, odd spacing, a key in capitals, a
+// section in two blocks, a last line without a line end.
+const std::string sample = "; Settings\n"
+                           "\n"
+                           "[Server]\n"
+                           "host = 0.0.0.0\n"
+                           "   Port=8080   \n"
+                           "; the end of server\n"
+                           "\n"
+                           "[logging]\n"
+                           "level = info\n"
+                           "\n"
+                           "[ server ]\n"
+                           "name = \" padded \"";
+
+ino_t inode(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(Zoini, GetPrintsValuesAndSections) {
+    spit(at("a.ini"), sample);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    } cases[] = {
+        {{"get", "a.ini", "server", "port"}, 0, "8080\n"},
+        {{"get", "a.ini", " SERVER ", "PORT "}, 0, "8080\n"},
+        {{"get", "a.ini", "server", "name"}, 0, " padded \n"},
+        {{"get", "a.ini", "server"}, 0, "host=0.0.0.0\nPort=8080\nname=\" padded \"\n"},
+        {{"get", "a.ini", "logging"}, 0, "level=info\n"},
+        {{"get", "a.ini", "server", "nothing"}, 1, ""},
+        {{"get", "a.ini", "nothing", "port"}, 1, ""},
+        {{"get", "a.ini", "nothing"}, 1, ""},
+        {{"get", "a.ini", "", "port"}, 1, ""},
+        {{"sections", "a.ini"}, 0, "logging\nserver\n"},
+    };
+    for (const auto& c : cases) {
+        Run r = zoini(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[2];
+        EXPECT_EQ(r.out, c.out) << c.args[2];
+        EXPECT_EQ(r.err, "") << c.args[2];
+    }
+    spit(at("top.ini"), "before=1\n[s]\nk=v\n");
+    EXPECT_EQ(zoini({"get", "top.ini", "", "before"}).out, "1\n");
+    EXPECT_EQ(zoini({"sections", "top.ini"}).out, "\ns\n");
+    EXPECT_EQ(slurp(at("a.ini")), sample);
+}
+
+TEST_F(Zoini, SetChangesOnlyItsLine) {
+    const std::string file = at("a.ini");
+    const struct {
+        std::vector<std::string> args;
+        std::string want;
+    } cases[] = {
+        // an existing key: its line in the canonical form, with the key as given
+        {{"set", "a.ini", "SERVER", "port", "9090"},
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n\n"
+         "[ server ]\nname = \" padded \""},
+        // a new key: after the section's last entry, ahead of trailing comments
+        {{"set", "a.ini", "logging", "file", "/var/log/x.log"},
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n"
+         "file=/var/log/x.log\n\n[ server ]\nname = \" padded \""},
+        // a new section at the end; the last line gets its line end
+        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize=\" 256 \"\n"},
+        // VALUE is taken as it stands, even with a leading '-'
+        {{"set", "a.ini", "logging", "level", "-1"},
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\n\n"
+         "[ server ]\nname = \" padded \""},
+    };
+    for (const auto& c : cases) {
+        spit(file, sample);
+        Run r = zoini(c.args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(slurp(file), c.want) << c.args[2] << " " << c.args[3];
+    }
+    spit(file, sample);
+    EXPECT_EQ(zoini({"get", "a.ini", "cache", "size"}).code, 1);
+    ASSERT_EQ(zoini({"set", "a.ini", "cache", "size", "1"}).code, 0);
+    EXPECT_EQ(zoini({"get", "a.ini", "cache", "size"}).out, "1\n");
+}
+
+TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
+    spit(at("a.ini"), sample);
+    ino_t before = inode(at("a.ini"));
+    Run r = zoini({"set", "a.ini", "server", "PORT", "8080"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(slurp(at("a.ini")), sample);
+    EXPECT_EQ(inode(at("a.ini")), before);
+}
+
+TEST_F(Zoini, SetCreatesAMissingFile) {
+    ASSERT_EQ(zoini({"set", "new.ini", "s", "k", "v"}).code, 0);
+    EXPECT_EQ(slurp(at("new.ini")), "[s]\nk=v\n");
+    ASSERT_EQ(zoini({"set", "top.ini", "", "k", "v"}).code, 0);
+    EXPECT_EQ(slurp(at("top.ini")), "k=v\n");
+}
+
+TEST_F(Zoini, DelCutsKeysAndSections) {
+    const std::string file = at("a.ini");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string want;
+    } cases[] = {
+        {{"del", "a.ini", "server", "HOST"}, 0,
+         "; Settings\n\n[Server]\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n\n"
+         "[ server ]\nname = \" padded \""},
+        // both blocks of the section, the comments inside them too
+        {{"del", "a.ini", "Server"}, 0, "; Settings\n\n[logging]\nlevel = info\n\n"},
+        {{"del", "a.ini", "logging"}, 0,
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[ server ]\nname = \" padded \""},
+        {{"del", "a.ini", "server", "nothing"}, 1, sample},
+        {{"del", "a.ini", "nothing"}, 1, sample},
+        {{"del", "a.ini", "nothing", "k"}, 1, sample},
+    };
+    for (const auto& c : cases) {
+        spit(file, sample);
+        Run r = zoini(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[2];
+        EXPECT_EQ(r.out + r.err, "") << c.args[2];
+        EXPECT_EQ(slurp(file), c.want) << c.args[2];
+    }
+    EXPECT_EQ(zoini({"del", "missing.ini", "s"}).code, 1);
+    EXPECT_FALSE(fs::exists(at("missing.ini")));
+}
+
+TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
+    const std::string file = at("a.ini");
+    const std::string input = "# comment line\n"
+                              "set server port 9090\n"
+                              "set 'logging' \"file\" '/var/log/a b.log'  # a comment\n"
+                              "set logging color \\\n   yes\n"
+                              "del server host\n"
+                              "set New key 'v'\n";
+    const std::string want = "; Settings\n\n[Server]\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n"
+                             "color=yes\nfile=/var/log/a b.log\n\n[ server ]\nname = \" padded \"\n[new]\nkey=v\n";
+    spit(file, sample);
+    std::string tmp = at("tmp");
+    ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
+    How how;
+    how.input = input;
+    how.tmpdir = tmp;
+    for (const char* opt : {"--dry-run", "-n"}) {
+        Run dry = zoini({"batch", opt, "a.ini"}, how);
+        EXPECT_EQ(dry.code, 0) << dry.err;
+        EXPECT_EQ(dry.out, want);
+        EXPECT_EQ(slurp(file), sample);
+        EXPECT_TRUE(fs::is_empty(tmp)) << "the dry run left its scratch copy";
+    }
+    Run r = zoini({"batch", "a.ini"}, how);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(slurp(file), want);
+
+    how.input = "";
+    EXPECT_EQ(zoini({"batch", "a.ini", "--dry-run"}, how).out, want);
+}
+
+TEST_F(Zoini, ABadBatchChangesNothing) {
+    const std::string file = at("a.ini");
+    spit(file, sample);
+    const struct {
+        const char* input;
+        const char* err;
+    } cases[] = {
+        {"set s k v\nset s k\n", "zoini: line 2: usage: set SECTION KEY VALUE\n"},
+        {"del s\ndel\n", "zoini: line 2: usage: del SECTION [KEY]\n"},
+        {"set s k v\n\nput s k v\n", "zoini: line 3: unknown command 'put' (set or del)\n"},
+        {"set s k 'a\nb'\n", "zoini: line 1: the value holds a line break, which an INI line cannot hold\n"},
+        {"set s k 'open\n", "zoini: line 1: unterminated quote\n"},
+        {"del '' k\n", "zoini: line 1: the entries before the first section header cannot be deleted\n"},
+        {"set s 'a=b' v\n", "zoini: line 1: a key cannot hold '=': 'a=b'\n"},
+    };
+    for (const auto& c : cases) {
+        How how;
+        how.input = c.input;
+        Run r = zoini({"batch", "a.ini"}, how);
+        EXPECT_EQ(r.code, 2) << c.input;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(slurp(file), sample);
+    }
+}
+
+TEST_F(Zoini, RefusedNamesAndValues) {
+    const std::string file = at("a.ini");
+    spit(file, sample);
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"set", "a.ini", "s", "k", "two\nlines"}, "the value holds a line break, which an INI line cannot hold"},
+        {{"set", "a.ini", "s", "k", "cr\r"}, "the value holds a line break, which an INI line cannot hold"},
+        {{"set", "a.ini", "s\nt", "k", "v"}, "the section name holds a line break, which an INI line cannot hold"},
+        {{"set", "a.ini", "s", "k\n", "v"}, "the key holds a line break, which an INI line cannot hold"},
+        {{"set", "a.ini", "s", "  ", "v"}, "the key is empty"},
+        {{"set", "a.ini", "s", "a=b", "v"}, "a key cannot hold '=': 'a=b'"},
+        {{"set", "a.ini", "s", ";k", "v"}, "a key cannot begin with ';': ';k'"},
+        {{"set", "a.ini", "s", "[k", "v]"},
+         "with a key that begins with '[', a value cannot end with ']' (the line would read as a section header)"},
+        {{"set", "a.ini", "s", "k", std::string(70000, 'x')}, "the value is longer than 64490 characters"},
+        {{"del", "a.ini", ""}, "the entries before the first section header cannot be deleted"},
+        {{"del", "a.ini", " ", "k"}, "the entries before the first section header cannot be deleted"},
+    };
+    for (const auto& c : cases) {
+        Run r = zoini(c.args);
+        EXPECT_EQ(r.code, 2) << c.err;
+        EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
+        EXPECT_EQ(slurp(file), sample);
+    }
+}
+
+TEST_F(Zoini, UsageErrorsAndHelp) {
+    const struct {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{}, "no command given; see 'zoini --help'"},
+        {{"frob"}, "'frob' is not a zoini command; see 'zoini --help'"},
+        {{"--frob"}, "unknown option '--frob'; see 'zoini --help'"},
+        {{"set", "a.ini", "s", "k"}, "set: missing VALUE; see 'zoini set --help'"},
+        {{"get", "a.ini"}, "get: missing SECTION; see 'zoini get --help'"},
+        {{"get", "a.ini", "s", "k", "x"}, "get: too many arguments; see 'zoini get --help'"},
+        {{"get", "-x", "a.ini", "s"}, "get: unknown option '-x'; see 'zoini get --help'"},
+        {{"set", "--dry-run", "a.ini", "s", "k", "v"}, "set: unknown option '--dry-run'; see 'zoini set --help'"},
+        {{"help", "frob"}, "'frob' is not a zoini command; see 'zoini --help'"},
+    };
+    for (const auto& c : cases) {
+        Run r = zoini(c.args);
+        EXPECT_EQ(r.code, 2) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
+    }
+    EXPECT_FALSE(fs::exists(at("a.ini")));
+
+    Run help = zoini({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out.rfind("usage: zoini COMMAND", 0), 0u) << help.out;
+    for (const char* c : {"get", "sections", "set", "del", "batch"}) {
+        EXPECT_NE(help.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
+        Run one = zoini({c, "--help"});
+        EXPECT_EQ(one.code, 0);
+        EXPECT_EQ(one.out.rfind(std::string("usage: zoini ") + c + " ", 0), 0u) << one.out;
+        EXPECT_EQ(zoini({"help", c}).out, one.out);
+        EXPECT_EQ(zoini({c, "x.ini", "-h"}).out, one.out);
+    }
+    Run version = zoini({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("zoini ", 0), 0u);
+
+    // "--" ends the options: names that begin with '-'
+    ASSERT_EQ(zoini({"set", "--", "-odd.ini", "-s", "-k", "v"}).code, 0);
+    EXPECT_EQ(slurp(at("-odd.ini")), "[-s]\n-k=v\n");
+}
+
+TEST_F(Zoini, FilesThatCannotBeRead) {
+    Run r = zoini({"get", "missing.ini", "s", "k"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "zoini: cannot read 'missing.ini': No such file or directory\n");
+    EXPECT_EQ(zoini({"sections", "missing.ini"}).code, 1);
+
+    // A file that exists but cannot be read is never replaced.
+    spit(at("secret.ini"), sample);
+    chmod(at("secret.ini").c_str(), 0600);
+    How nobody;
+    nobody.unprivileged = true;
+    r = zoini({"set", "secret.ini", "s", "k", "v"}, nobody);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zoini: cannot read 'secret.ini': Permission denied\n");
+    EXPECT_EQ(slurp(at("secret.ini")), sample);
+    nobody.input = "set s k v\n";
+    EXPECT_EQ(zoini({"batch", "secret.ini"}, nobody).code, 3);
+    EXPECT_EQ(zoini({"get", "secret.ini", "server", "port"}, nobody).code, 1);
+    EXPECT_EQ(slurp(at("secret.ini")), sample);
+}
+
+// A write that fails leaves the file as it was, exit 3 and one error line.
+TEST_F(Zoini, AFailedWriteChangesNothing) {
+    ASSERT_EQ(mkdir(at("ro").c_str(), 0755), 0);
+    spit(at("ro/a.ini"), sample);
+    chmod(at("ro/a.ini").c_str(), 0644);
+    chmod(at("ro").c_str(), 0555);
+    How nobody;
+    nobody.unprivileged = true;
+    const std::vector<std::string> changes[] = {
+        {"set", "ro/a.ini", "server", "port", "1"},
+        {"set", "ro/a.ini", "new", "k", "v"},
+        {"del", "ro/a.ini", "server", "host"},
+        {"del", "ro/a.ini", "logging"},
+        {"batch", "ro/a.ini"},
+    };
+    nobody.input = "set server port 1\ndel logging\n";
+    for (const auto& args : changes) {
+        Run r = zoini(args, nobody);
+        EXPECT_EQ(r.code, 3) << args[0] << " " << args[2];
+        EXPECT_EQ(r.err, "zoini: cannot write 'ro/a.ini': Permission denied\n") << args[0] << " " << args[2];
+        EXPECT_EQ(slurp(at("ro/a.ini")), sample);
+    }
+
+    // A file that may not grow (RLIMIT_FSIZE), whoever writes it.
+    spit(at("a.ini"), sample);
+    How small;
+    small.maxFileSize = long(sample.size());
+    Run r = zoini({"set", "a.ini", "server", "host", "a.much.longer.host.name"}, small);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zoini: cannot write 'a.ini': File too large\n");
+    EXPECT_EQ(slurp(at("a.ini")), sample);
+
+    r = zoini({"set", "no/such/dir/a.ini", "s", "k", "v"});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zoini: cannot write 'no/such/dir/a.ini': No such file or directory\n");
+}
+
+// The README's first command runs this demo; it must show the file before
+// and after its changes.
+TEST_F(Zoini, TheDemoRuns) {
+    std::string cmd = std::string("bash '") + ZOINI_DEMO + "' '" + ZOINI_PATH + "' >'" + io + "/demo' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(io + "/demo");
+    std::string out = slurp(io + "/demo");
+    for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem",
+                             "format=json", "level=debug", "-[cache]", "+port=9090"})
+        EXPECT_NE(out.find(part), std::string::npos) << part << " missing from:\n" << out;
+}
+
+}  // namespace
