@@ -24,6 +24,7 @@ need=()
 [ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
 [ -e /usr/include/spdlog/spdlog.h ] || need+=(libspdlog-dev)
 command -v python3 >/dev/null || need+=(python3)
+command -v crudini >/dev/null || need+=(crudini)  # a peer of the zoini program
 if [ ${#need[@]} -gt 0 ]; then
     aptInstall "${need[@]}" || echo "   could not install them: the benchmarks that need them are left out"
 fi

@@ -25,17 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct Outcome {
     int code;
     std::string out, err;
 };
 
 // How the program is started.
 struct How {
-    std::string input;        // standard input
+    std::string input;          // standard input
     bool unprivileged = false;  // as uid 65534, so that permissions hold for root too
-    long maxFileSize = -1;    // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-    std::string tmpdir;       // TMPDIR, when not empty
+    long maxFileSize = -1;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+    std::string tmpdir;         // TMPDIR, when not empty
 };
 
 std::string slurp(const std::string& path) {
@@ -72,7 +72,7 @@ protected:
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
 
-    Run zoini(const std::vector<std::string>& args, const How& how = How()) {
+    Outcome zoini(const std::vector<std::string>& args, const How& how = How()) {
         std::string in = io + "/in", out = io + "/out", err = io + "/err";
         spit(in, how.input);
         pid_t child = fork();
@@ -105,7 +105,7 @@ protected:
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
     }
 
     std::string dir, io;
@@ -150,7 +150,7 @@ TEST_F(Zoini, GetPrintsValuesAndSections) {
         {{"sections", "a.ini"}, 0, "logging\nserver\n"},
     };
     for (const auto& c : cases) {
-        Run r = zoini(c.args);
+        Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[2];
         EXPECT_EQ(r.out, c.out) << c.args[2];
         EXPECT_EQ(r.err, "") << c.args[2];
@@ -184,7 +184,7 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
     };
     for (const auto& c : cases) {
         spit(file, sample);
-        Run r = zoini(c.args);
+        Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
         EXPECT_EQ(slurp(file), c.want) << c.args[2] << " " << c.args[3];
@@ -198,7 +198,7 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
 TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
     spit(at("a.ini"), sample);
     ino_t before = inode(at("a.ini"));
-    Run r = zoini({"set", "a.ini", "server", "PORT", "8080"});
+    Outcome r = zoini({"set", "a.ini", "server", "PORT", "8080"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(slurp(at("a.ini")), sample);
     EXPECT_EQ(inode(at("a.ini")), before);
@@ -218,20 +218,23 @@ TEST_F(Zoini, DelCutsKeysAndSections) {
         int code;
         std::string want;
     } cases[] = {
-        {{"del", "a.ini", "server", "HOST"}, 0,
+        {{"del", "a.ini", "server", "HOST"},
+         0,
          "; Settings\n\n[Server]\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n\n"
          "[ server ]\nname = \" padded \""},
         // both blocks of the section, the comments inside them too
         {{"del", "a.ini", "Server"}, 0, "; Settings\n\n[logging]\nlevel = info\n\n"},
-        {{"del", "a.ini", "logging"}, 0,
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[ server ]\nname = \" padded \""},
+        {{"del", "a.ini", "logging"},
+         0,
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[ server ]\nname = \" padded "
+         "\""},
         {{"del", "a.ini", "server", "nothing"}, 1, sample},
         {{"del", "a.ini", "nothing"}, 1, sample},
         {{"del", "a.ini", "nothing", "k"}, 1, sample},
     };
     for (const auto& c : cases) {
         spit(file, sample);
-        Run r = zoini(c.args);
+        Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[2];
         EXPECT_EQ(r.out + r.err, "") << c.args[2];
         EXPECT_EQ(slurp(file), c.want) << c.args[2];
@@ -257,13 +260,13 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
     how.input = input;
     how.tmpdir = tmp;
     for (const char* opt : {"--dry-run", "-n"}) {
-        Run dry = zoini({"batch", opt, "a.ini"}, how);
+        Outcome dry = zoini({"batch", opt, "a.ini"}, how);
         EXPECT_EQ(dry.code, 0) << dry.err;
         EXPECT_EQ(dry.out, want);
         EXPECT_EQ(slurp(file), sample);
         EXPECT_TRUE(fs::is_empty(tmp)) << "the dry run left its scratch copy";
     }
-    Run r = zoini({"batch", "a.ini"}, how);
+    Outcome r = zoini({"batch", "a.ini"}, how);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
     EXPECT_EQ(slurp(file), want);
@@ -290,7 +293,7 @@ TEST_F(Zoini, ABadBatchChangesNothing) {
     for (const auto& c : cases) {
         How how;
         how.input = c.input;
-        Run r = zoini({"batch", "a.ini"}, how);
+        Outcome r = zoini({"batch", "a.ini"}, how);
         EXPECT_EQ(r.code, 2) << c.input;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(slurp(file), sample);
@@ -318,7 +321,7 @@ TEST_F(Zoini, RefusedNamesAndValues) {
         {{"del", "a.ini", " ", "k"}, "the entries before the first section header cannot be deleted"},
     };
     for (const auto& c : cases) {
-        Run r = zoini(c.args);
+        Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 2) << c.err;
         EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
         EXPECT_EQ(slurp(file), sample);
@@ -341,25 +344,25 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
         {{"help", "frob"}, "'frob' is not a zoini command; see 'zoini --help'"},
     };
     for (const auto& c : cases) {
-        Run r = zoini(c.args);
+        Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 2) << c.err;
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
     }
     EXPECT_FALSE(fs::exists(at("a.ini")));
 
-    Run help = zoini({"--help"});
+    Outcome help = zoini({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.out.rfind("usage: zoini COMMAND", 0), 0u) << help.out;
     for (const char* c : {"get", "sections", "set", "del", "batch"}) {
         EXPECT_NE(help.out.find(std::string("\n  ") + c + " "), std::string::npos) << c;
-        Run one = zoini({c, "--help"});
+        Outcome one = zoini({c, "--help"});
         EXPECT_EQ(one.code, 0);
         EXPECT_EQ(one.out.rfind(std::string("usage: zoini ") + c + " ", 0), 0u) << one.out;
         EXPECT_EQ(zoini({"help", c}).out, one.out);
         EXPECT_EQ(zoini({c, "x.ini", "-h"}).out, one.out);
     }
-    Run version = zoini({"--version"});
+    Outcome version = zoini({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("zoini ", 0), 0u);
 
@@ -369,7 +372,7 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
 }
 
 TEST_F(Zoini, FilesThatCannotBeRead) {
-    Run r = zoini({"get", "missing.ini", "s", "k"});
+    Outcome r = zoini({"get", "missing.ini", "s", "k"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "zoini: cannot read 'missing.ini': No such file or directory\n");
     EXPECT_EQ(zoini({"sections", "missing.ini"}).code, 1);
@@ -406,7 +409,7 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
     };
     nobody.input = "set server port 1\ndel logging\n";
     for (const auto& args : changes) {
-        Run r = zoini(args, nobody);
+        Outcome r = zoini(args, nobody);
         EXPECT_EQ(r.code, 3) << args[0] << " " << args[2];
         EXPECT_EQ(r.err, "zoini: cannot write 'ro/a.ini': Permission denied\n") << args[0] << " " << args[2];
         EXPECT_EQ(slurp(at("ro/a.ini")), sample);
@@ -416,7 +419,7 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
     spit(at("a.ini"), sample);
     How small;
     small.maxFileSize = long(sample.size());
-    Run r = zoini({"set", "a.ini", "server", "host", "a.much.longer.host.name"}, small);
+    Outcome r = zoini({"set", "a.ini", "server", "host", "a.much.longer.host.name"}, small);
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "zoini: cannot write 'a.ini': File too large\n");
     EXPECT_EQ(slurp(at("a.ini")), sample);
@@ -432,8 +435,8 @@ TEST_F(Zoini, TheDemoRuns) {
     std::string cmd = std::string("bash '") + ZOINI_DEMO + "' '" + ZOINI_PATH + "' >'" + io + "/demo' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(io + "/demo");
     std::string out = slurp(io + "/demo");
-    for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem",
-                             "format=json", "level=debug", "-[cache]", "+port=9090"})
+    for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem", "format=json",
+                             "level=debug", "-[cache]", "+port=9090"})
         EXPECT_NE(out.find(part), std::string::npos) << part << " missing from:\n" << out;
 }
 

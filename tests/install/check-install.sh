@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the library from a build directory into a fresh temporary prefix and
 # checks what a client sees there: the shared library with its soname links,
-# the public headers, nothing else of the build; then builds the client in
-# client/ twice, through the CMake package and through pkg-config, and runs it.
+# the public headers, the zoini program, nothing else of the build; then builds
+# the client in client/ twice, through the CMake package and through pkg-config, and runs it.
 #
 #   check-install.sh BUILD_DIR [CXX [LIBDIR [SANITIZERS]]]
 #
@@ -55,7 +55,14 @@ done
 for f in "$lib/cmake/zout/zoutConfig.cmake" "$lib/cmake/zout/zoutConfigVersion.cmake" "$lib/pkgconfig/zout.pc"; do
     [ -f "$f" ] || fail "no ${f#"$prefix"/}"
 done
-extra=$(cd "$prefix" && find . -type f ! -path './include/zout/*.h' ! -path "./$libdir/libzout.so.*" \
+zoini=$prefix/bin/zoini
+[ -x "$zoini" ] || fail "no bin/zoini"
+loaded=$(ldd "$zoini" | sed -n 's/.*libzout\.so[^ ]* => \([^ ]*\).*/\1/p')
+[ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$lib/$soname")" ] ||
+    fail "bin/zoini does not load the installed library (it loads '$loaded')"
+"$zoini" --version >/dev/null || fail "bin/zoini --version exited with $?"
+
+extra=$(cd "$prefix" && find . -type f ! -path './include/zout/*.h' ! -path "./$libdir/libzout.so.*" ! -path ./bin/zoini \
     ! -path "./$libdir/cmake/zout/*.cmake" ! -path "./$libdir/pkgconfig/zout.pc" | sort)
 [ -z "$extra" ] || fail "installed files that are not the library's: $extra"
 

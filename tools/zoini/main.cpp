@@ -265,7 +265,9 @@ bool checkReadable(const std::string& file, bool allowMissing, int failCode) {
     stop(failCode, "cannot read " + q(file) + systemError(e ? e : EIO));
 }
 
-[[noreturn]] void cannotWrite(const std::string& file, int e) { stop(CannotWrite, "cannot write " + q(file) + systemError(e)); }
+[[noreturn]] void cannotWrite(const std::string& file, int e) {
+    stop(CannotWrite, "cannot write " + q(file) + systemError(e));
+}
 
 std::string readAll(std::FILE* f) {
     std::string s;
@@ -432,7 +434,8 @@ int cmdBatch(const Args& a) {
     ZoIni ini(target.c_str());
     ini.startBunch();
     for (const Change& ch : changes) {
-        bool ok = ch.del ? (ch.hasKey ? ini.remove(ch.sec, ch.key) : ini.remove(ch.sec)) : ini.put(ch.sec, ch.key, ch.val);
+        bool ok =
+            ch.del ? (ch.hasKey ? ini.remove(ch.sec, ch.key) : ini.remove(ch.sec)) : ini.put(ch.sec, ch.key, ch.val);
         if (!ok)
             stop(Usage, "the library refused a change to " + q(ch.sec.C()));
     }

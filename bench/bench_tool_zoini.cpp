@@ -1,0 +1,145 @@
+// The zoini program against other command-line INI editors, as whole
+// processes: one `set` of an existing key in the middle of a 1 MB file
+// (20 000 entries in 200 sections, comments between), started, run and
+// waited for. Each tool edits its own copy of the file, and each round sets
+// another value, so that every run really writes. Peers missing from PATH
+// are left out.
+#include "bench_util.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int Sections = 200, KeysPerSection = 100;
+
+struct Fixture {
+    std::string dir;
+    Fixture() {
+        char templ[] = "/tmp/zoini-bench-XXXXXX";
+        if (!mkdtemp(templ))
+            std::abort();
+        dir = templ;
+    }
+    ~Fixture() {
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (std::system(cmd.c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+    }
+    // A fresh copy of the 1 MB file for one tool.
+    std::string file(const std::string& tool) const {
+        std::string name = dir + "/" + tool + ".ini";
+        std::ofstream out(name, std::ios::binary);
+        std::mt19937 rng(7);
+        for (int s = 0; s < Sections; ++s) {
+            out << "; section " << s << " of the benchmark file\n[section" << s << "]\n";
+            for (int k = 0; k < KeysPerSection; ++k) {
+                if (k % 10 == 0)
+                    out << "; " << bench::randomText(rng, 20, 40) << "\n";
+                out << "key" << k << " = " << bench::randomText(rng, 30, 40) << "\n";
+            }
+            out << "\n";
+        }
+        return name;
+    }
+};
+
+const Fixture& fixture() {
+    static const Fixture f;
+    return f;
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        std::size_t to = dirs.find(':', from);
+        if (to == std::string::npos)
+            to = dirs.size();
+        std::string candidate = dirs.substr(from, to - from) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return true;
+        from = to + 1;
+    }
+    return false;
+}
+
+// Runs argv with its output discarded; true when it exited with 0.
+bool runQuietly(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int status = 0;
+    bool ok = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+              WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&fa);
+    return ok;
+}
+
+// tool(file, value) is the command line that sets section100's key50.
+template <class Tool> void setOneKey(benchmark::State& st, const std::string& name, Tool tool, double target) {
+    std::string file = fixture().file(name);
+    long round = 0;
+    for (auto _ : st) {
+        std::string value = "value of round " + std::to_string(round++);
+        if (!runQuietly(tool(file, value))) {
+            st.SkipWithError((name + " failed").c_str());
+            break;
+        }
+    }
+    bench::perOp(st, 1);
+    if (target > 0)
+        bench::target(st, target);
+}
+
+const bool registered = [] {
+    const std::string w = "zoini/set one key in a 1 MB file (whole process)";
+    bench::add(w, "ZOUT", [](benchmark::State& st) {
+        setOneKey(
+            st, "zoini",
+            [](const std::string& f, const std::string& v) {
+                return std::vector<std::string>{ZOINI_PATH, "set", f, "section100", "key50", v};
+            },
+            0);
+    });
+    if (onPath("git"))
+        bench::add(w, "git config -f", [](benchmark::State& st) {
+            setOneKey(
+                st, "git",
+                [](const std::string& f, const std::string& v) {
+                    return std::vector<std::string>{"git", "config", "-f", f, "section100.key50", v};
+                },
+                1.0);
+        });
+    if (onPath("crudini"))
+        bench::add(w, "crudini --set", [](benchmark::State& st) {
+            setOneKey(
+                st, "crudini",
+                [](const std::string& f, const std::string& v) {
+                    return std::vector<std::string>{"crudini", "--set", f, "section100", "key50", v};
+                },
+                1.0);
+        });
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
