@@ -112,7 +112,8 @@ protected:
 };
 
 // Fixture text: comments, blank lines, odd spacing, a key in capitals, a
-// section in two blocks, a last line without a line end.
+// section in two blocks, a last line without a line end. Its lines end with
+// LF; the lines the library writes end with CR LF, and all others keep theirs.
 const std::string sample = "; Settings\n"
                            "\n"
                            "[Server]\n"
@@ -169,17 +170,17 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
     } cases[] = {
         // an existing key: its line in the canonical form, with the key as given
         {{"set", "a.ini", "SERVER", "port", "9090"},
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n\n"
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n\n"
          "[ server ]\nname = \" padded \""},
         // a new key: after the section's last entry, ahead of trailing comments
         {{"set", "a.ini", "logging", "file", "/var/log/x.log"},
          "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n"
-         "file=/var/log/x.log\n\n[ server ]\nname = \" padded \""},
+         "file=/var/log/x.log\r\n\n[ server ]\nname = \" padded \""},
         // a new section at the end; the last line gets its line end
-        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize=\" 256 \"\n"},
+        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\r\n[Cache]\r\nsize=\" 256 \"\r\n"},
         // VALUE is taken as it stands, even with a leading '-'
         {{"set", "a.ini", "logging", "level", "-1"},
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\n\n"
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\r\n\n"
          "[ server ]\nname = \" padded \""},
     };
     for (const auto& c : cases) {
@@ -206,9 +207,9 @@ TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
 
 TEST_F(Zoini, SetCreatesAMissingFile) {
     ASSERT_EQ(zoini({"set", "new.ini", "s", "k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("new.ini")), "[s]\nk=v\n");
+    EXPECT_EQ(slurp(at("new.ini")), "[s]\r\nk=v\r\n");
     ASSERT_EQ(zoini({"set", "top.ini", "", "k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("top.ini")), "k=v\n");
+    EXPECT_EQ(slurp(at("top.ini")), "k=v\r\n");
 }
 
 TEST_F(Zoini, DelCutsKeysAndSections) {
@@ -251,8 +252,8 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
                               "set logging color \\\n   yes\n"
                               "del server host\n"
                               "set New key 'v'\n";
-    const std::string want = "; Settings\n\n[Server]\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n"
-                             "color=yes\nfile=/var/log/a b.log\n\n[ server ]\nname = \" padded \"\n[new]\nkey=v\n";
+    const std::string want = "; Settings\n\n[Server]\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
+                             "color=yes\r\nfile=/var/log/a b.log\r\n\n[ server ]\nname = \" padded \"\r\n[new]\r\nkey=v\r\n";
     spit(file, sample);
     std::string tmp = at("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
@@ -368,7 +369,7 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
 
     // "--" ends the options: names that begin with '-'
     ASSERT_EQ(zoini({"set", "--", "-odd.ini", "-s", "-k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("-odd.ini")), "[-s]\n-k=v\n");
+    EXPECT_EQ(slurp(at("-odd.ini")), "[-s]\r\n-k=v\r\n");
 }
 
 TEST_F(Zoini, FilesThatCannotBeRead) {
