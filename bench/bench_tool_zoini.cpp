@@ -93,50 +93,49 @@ bool runQuietly(const std::vector<std::string>& args) {
     return ok;
 }
 
-// tool(file, value) is the command line that sets section100's key50.
-template <class Tool> void setOneKey(benchmark::State& st, const std::string& name, Tool tool, double target) {
-    std::string file = fixture().file(name);
+// One command-line editor: the command line that sets section100's key50
+// of file to value.
+struct Tool {
+    const char* impl;
+    const char* program;
+    double target;  // 0: ZOUT itself
+    std::vector<std::string> (*command)(const std::string& file, const std::string& value);
+};
+
+const Tool tools[] = {
+    {"ZOUT", ZOINI_PATH, 0,
+     [](const std::string& f, const std::string& v) {
+         return std::vector<std::string>{ZOINI_PATH, "set", f, "section100", "key50", v};
+     }},
+    {"git config -f", "git", 1.0,
+     [](const std::string& f, const std::string& v) {
+         return std::vector<std::string>{"git", "config", "-f", f, "section100.key50", v};
+     }},
+    {"crudini --set", "crudini", 1.0,
+     [](const std::string& f, const std::string& v) {
+         return std::vector<std::string>{"crudini", "--set", f, "section100", "key50", v};
+     }},
+};
+
+void setOneKey(benchmark::State& st, const Tool& tool) {
+    std::string file = fixture().file(std::to_string(&tool - tools));
     long round = 0;
     for (auto _ : st) {
-        std::string value = "value of round " + std::to_string(round++);
-        if (!runQuietly(tool(file, value))) {
-            st.SkipWithError((name + " failed").c_str());
+        if (!runQuietly(tool.command(file, "value of round " + std::to_string(round++)))) {
+            st.SkipWithError((std::string(tool.impl) + " failed").c_str());
             break;
         }
     }
     bench::perOp(st, 1);
-    if (target > 0)
-        bench::target(st, target);
+    if (tool.target > 0)
+        bench::target(st, tool.target);
 }
 
 const bool registered = [] {
-    const std::string w = "zoini/set one key in a 1 MB file (whole process)";
-    bench::add(w, "ZOUT", [](benchmark::State& st) {
-        setOneKey(
-            st, "zoini",
-            [](const std::string& f, const std::string& v) {
-                return std::vector<std::string>{ZOINI_PATH, "set", f, "section100", "key50", v};
-            },
-            0);
-    });
-    if (onPath("git"))
-        bench::add(w, "git config -f", [](benchmark::State& st) {
-            setOneKey(
-                st, "git",
-                [](const std::string& f, const std::string& v) {
-                    return std::vector<std::string>{"git", "config", "-f", f, "section100.key50", v};
-                },
-                1.0);
-        });
-    if (onPath("crudini"))
-        bench::add(w, "crudini --set", [](benchmark::State& st) {
-            setOneKey(
-                st, "crudini",
-                [](const std::string& f, const std::string& v) {
-                    return std::vector<std::string>{"crudini", "--set", f, "section100", "key50", v};
-                },
-                1.0);
-        });
+    for (const Tool& t : tools)
+        if (t.target == 0 || onPath(t.program))
+            bench::add("zoini/set one key in a 1 MB file (whole process)", t.impl,
+                       [&t](benchmark::State& st) { setOneKey(st, t); });
     return true;
 }();
 

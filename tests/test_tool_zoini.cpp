@@ -1,6 +1,8 @@
 // The zoini program, driven as a user drives it: each test runs the built
 // binary on fixture files in a fresh temporary directory and checks its
 // output, its exit code, its error line and the file byte for byte.
+#include "files_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,43 +40,26 @@ struct How {
     std::string tmpdir;         // TMPDIR, when not empty
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-class Zoini : public ::testing::Test {
+class Zoini : public TempDirTest {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/zoini-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
+        TempDirTest::SetUp();
         // Reachable by the unprivileged user of some tests.
         chmod(dir.c_str(), 0755);
-        io = dir + "/.io";
-        ASSERT_EQ(mkdir(io.c_str(), 0777), 0);
-        chmod(io.c_str(), 0777);
+        ASSERT_EQ(mkdir(host(".io").c_str(), 0777), 0);
+        chmod(host(".io").c_str(), 0777);
     }
     void TearDown() override {
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(dir, ec))
             if (e.is_directory(ec))
                 fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        TempDirTest::TearDown();
     }
 
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-
     Outcome zoini(const std::vector<std::string>& args, const How& how = How()) {
-        std::string in = io + "/in", out = io + "/out", err = io + "/err";
-        spit(in, how.input);
+        std::string in = host(".io/in"), out = host(".io/out"), err = host(".io/err");
+        put(".io/in", how.input);
         pid_t child = fork();
         if (child == 0) {
             int fin = open(in.c_str(), O_RDONLY);
@@ -105,10 +90,8 @@ protected:
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, get(".io/out"), get(".io/err")};
     }
-
-    std::string dir, io;
 };
 
 // Fixture text: comments, blank lines, odd spacing, a key in capitals, a
@@ -133,7 +116,7 @@ ino_t inode(const std::string& path) {
 }
 
 TEST_F(Zoini, GetPrintsValuesAndSections) {
-    spit(at("a.ini"), sample);
+    put("a.ini", sample);
     const struct {
         std::vector<std::string> args;
         int code;
@@ -156,14 +139,14 @@ TEST_F(Zoini, GetPrintsValuesAndSections) {
         EXPECT_EQ(r.out, c.out) << c.args[2];
         EXPECT_EQ(r.err, "") << c.args[2];
     }
-    spit(at("top.ini"), "before=1\n[s]\nk=v\n");
+    put("top.ini", "before=1\n[s]\nk=v\n");
     EXPECT_EQ(zoini({"get", "top.ini", "", "before"}).out, "1\n");
     EXPECT_EQ(zoini({"sections", "top.ini"}).out, "\ns\n");
-    EXPECT_EQ(slurp(at("a.ini")), sample);
+    EXPECT_EQ(get("a.ini"), sample);
 }
 
 TEST_F(Zoini, SetChangesOnlyItsLine) {
-    const std::string file = at("a.ini");
+    const std::string file = "a.ini";
     const struct {
         std::vector<std::string> args;
         std::string want;
@@ -184,36 +167,36 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
          "[ server ]\nname = \" padded \""},
     };
     for (const auto& c : cases) {
-        spit(file, sample);
+        put(file, sample);
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(slurp(file), c.want) << c.args[2] << " " << c.args[3];
+        EXPECT_EQ(get(file), c.want) << c.args[2] << " " << c.args[3];
     }
-    spit(file, sample);
+    put(file, sample);
     EXPECT_EQ(zoini({"get", "a.ini", "cache", "size"}).code, 1);
     ASSERT_EQ(zoini({"set", "a.ini", "cache", "size", "1"}).code, 0);
     EXPECT_EQ(zoini({"get", "a.ini", "cache", "size"}).out, "1\n");
 }
 
 TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
-    spit(at("a.ini"), sample);
-    ino_t before = inode(at("a.ini"));
+    put("a.ini", sample);
+    ino_t before = inode(host("a.ini"));
     Outcome r = zoini({"set", "a.ini", "server", "PORT", "8080"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(slurp(at("a.ini")), sample);
-    EXPECT_EQ(inode(at("a.ini")), before);
+    EXPECT_EQ(get("a.ini"), sample);
+    EXPECT_EQ(inode(host("a.ini")), before);
 }
 
 TEST_F(Zoini, SetCreatesAMissingFile) {
     ASSERT_EQ(zoini({"set", "new.ini", "s", "k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("new.ini")), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(get("new.ini"), "[s]\r\nk=v\r\n");
     ASSERT_EQ(zoini({"set", "top.ini", "", "k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("top.ini")), "k=v\r\n");
+    EXPECT_EQ(get("top.ini"), "k=v\r\n");
 }
 
 TEST_F(Zoini, DelCutsKeysAndSections) {
-    const std::string file = at("a.ini");
+    const std::string file = "a.ini";
     const struct {
         std::vector<std::string> args;
         int code;
@@ -234,28 +217,29 @@ TEST_F(Zoini, DelCutsKeysAndSections) {
         {{"del", "a.ini", "nothing", "k"}, 1, sample},
     };
     for (const auto& c : cases) {
-        spit(file, sample);
+        put(file, sample);
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[2];
         EXPECT_EQ(r.out + r.err, "") << c.args[2];
-        EXPECT_EQ(slurp(file), c.want) << c.args[2];
+        EXPECT_EQ(get(file), c.want) << c.args[2];
     }
     EXPECT_EQ(zoini({"del", "missing.ini", "s"}).code, 1);
-    EXPECT_FALSE(fs::exists(at("missing.ini")));
+    EXPECT_FALSE(fs::exists(host("missing.ini")));
 }
 
 TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
-    const std::string file = at("a.ini");
+    const std::string file = "a.ini";
     const std::string input = "# comment line\n"
                               "set server port 9090\n"
                               "set 'logging' \"file\" '/var/log/a b.log'  # a comment\n"
                               "set logging color \\\n   yes\n"
                               "del server host\n"
                               "set New key 'v'\n";
-    const std::string want = "; Settings\n\n[Server]\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
-                             "color=yes\r\nfile=/var/log/a b.log\r\n\n[ server ]\nname = \" padded \"\r\n[new]\r\nkey=v\r\n";
-    spit(file, sample);
-    std::string tmp = at("tmp");
+    const std::string want =
+        "; Settings\n\n[Server]\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
+        "color=yes\r\nfile=/var/log/a b.log\r\n\n[ server ]\nname = \" padded \"\r\n[new]\r\nkey=v\r\n";
+    put(file, sample);
+    std::string tmp = host("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
     How how;
     how.input = input;
@@ -264,21 +248,21 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
         Outcome dry = zoini({"batch", opt, "a.ini"}, how);
         EXPECT_EQ(dry.code, 0) << dry.err;
         EXPECT_EQ(dry.out, want);
-        EXPECT_EQ(slurp(file), sample);
+        EXPECT_EQ(get(file), sample);
         EXPECT_TRUE(fs::is_empty(tmp)) << "the dry run left its scratch copy";
     }
     Outcome r = zoini({"batch", "a.ini"}, how);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out + r.err, "");
-    EXPECT_EQ(slurp(file), want);
+    EXPECT_EQ(get(file), want);
 
     how.input = "";
     EXPECT_EQ(zoini({"batch", "a.ini", "--dry-run"}, how).out, want);
 }
 
 TEST_F(Zoini, ABadBatchChangesNothing) {
-    const std::string file = at("a.ini");
-    spit(file, sample);
+    const std::string file = "a.ini";
+    put(file, sample);
     const struct {
         const char* input;
         const char* err;
@@ -297,13 +281,13 @@ TEST_F(Zoini, ABadBatchChangesNothing) {
         Outcome r = zoini({"batch", "a.ini"}, how);
         EXPECT_EQ(r.code, 2) << c.input;
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(slurp(file), sample);
+        EXPECT_EQ(get(file), sample);
     }
 }
 
 TEST_F(Zoini, RefusedNamesAndValues) {
-    const std::string file = at("a.ini");
-    spit(file, sample);
+    const std::string file = "a.ini";
+    put(file, sample);
     const struct {
         std::vector<std::string> args;
         const char* err;
@@ -325,7 +309,7 @@ TEST_F(Zoini, RefusedNamesAndValues) {
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 2) << c.err;
         EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
-        EXPECT_EQ(slurp(file), sample);
+        EXPECT_EQ(get(file), sample);
     }
 }
 
@@ -350,7 +334,7 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
     }
-    EXPECT_FALSE(fs::exists(at("a.ini")));
+    EXPECT_FALSE(fs::exists(host("a.ini")));
 
     Outcome help = zoini({"--help"});
     EXPECT_EQ(help.code, 0);
@@ -369,7 +353,7 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
 
     // "--" ends the options: names that begin with '-'
     ASSERT_EQ(zoini({"set", "--", "-odd.ini", "-s", "-k", "v"}).code, 0);
-    EXPECT_EQ(slurp(at("-odd.ini")), "[-s]\r\n-k=v\r\n");
+    EXPECT_EQ(get("-odd.ini"), "[-s]\r\n-k=v\r\n");
 }
 
 TEST_F(Zoini, FilesThatCannotBeRead) {
@@ -379,26 +363,26 @@ TEST_F(Zoini, FilesThatCannotBeRead) {
     EXPECT_EQ(zoini({"sections", "missing.ini"}).code, 1);
 
     // A file that exists but cannot be read is never replaced.
-    spit(at("secret.ini"), sample);
-    chmod(at("secret.ini").c_str(), 0600);
+    put("secret.ini", sample);
+    chmod(host("secret.ini").c_str(), 0600);
     How nobody;
     nobody.unprivileged = true;
     r = zoini({"set", "secret.ini", "s", "k", "v"}, nobody);
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "zoini: cannot read 'secret.ini': Permission denied\n");
-    EXPECT_EQ(slurp(at("secret.ini")), sample);
+    EXPECT_EQ(get("secret.ini"), sample);
     nobody.input = "set s k v\n";
     EXPECT_EQ(zoini({"batch", "secret.ini"}, nobody).code, 3);
     EXPECT_EQ(zoini({"get", "secret.ini", "server", "port"}, nobody).code, 1);
-    EXPECT_EQ(slurp(at("secret.ini")), sample);
+    EXPECT_EQ(get("secret.ini"), sample);
 }
 
 // A write that fails leaves the file as it was, exit 3 and one error line.
 TEST_F(Zoini, AFailedWriteChangesNothing) {
-    ASSERT_EQ(mkdir(at("ro").c_str(), 0755), 0);
-    spit(at("ro/a.ini"), sample);
-    chmod(at("ro/a.ini").c_str(), 0644);
-    chmod(at("ro").c_str(), 0555);
+    ASSERT_EQ(mkdir(host("ro").c_str(), 0755), 0);
+    put("ro/a.ini", sample);
+    chmod(host("ro/a.ini").c_str(), 0644);
+    chmod(host("ro").c_str(), 0555);
     How nobody;
     nobody.unprivileged = true;
     const std::vector<std::string> changes[] = {
@@ -413,17 +397,17 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
         Outcome r = zoini(args, nobody);
         EXPECT_EQ(r.code, 3) << args[0] << " " << args[2];
         EXPECT_EQ(r.err, "zoini: cannot write 'ro/a.ini': Permission denied\n") << args[0] << " " << args[2];
-        EXPECT_EQ(slurp(at("ro/a.ini")), sample);
+        EXPECT_EQ(get("ro/a.ini"), sample);
     }
 
     // A file that may not grow (RLIMIT_FSIZE), whoever writes it.
-    spit(at("a.ini"), sample);
+    put("a.ini", sample);
     How small;
     small.maxFileSize = long(sample.size());
     Outcome r = zoini({"set", "a.ini", "server", "host", "a.much.longer.host.name"}, small);
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "zoini: cannot write 'a.ini': File too large\n");
-    EXPECT_EQ(slurp(at("a.ini")), sample);
+    EXPECT_EQ(get("a.ini"), sample);
 
     r = zoini({"set", "no/such/dir/a.ini", "s", "k", "v"});
     EXPECT_EQ(r.code, 3);
@@ -433,9 +417,9 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
 // The README's first command runs this demo; it must show the file before
 // and after its changes.
 TEST_F(Zoini, TheDemoRuns) {
-    std::string cmd = std::string("bash '") + ZOINI_DEMO + "' '" + ZOINI_PATH + "' >'" + io + "/demo' 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << slurp(io + "/demo");
-    std::string out = slurp(io + "/demo");
+    std::string cmd = std::string("bash '") + ZOINI_DEMO + "' '" + ZOINI_PATH + "' >'" + host(".io/demo") + "' 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << get(".io/demo");
+    std::string out = get(".io/demo");
     for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem", "format=json",
                              "level=debug", "-[cache]", "+port=9090"})
         EXPECT_NE(out.find(part), std::string::npos) << part << " missing from:\n" << out;
