@@ -188,6 +188,17 @@ TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
     EXPECT_EQ(inode(host("a.ini")), before);
 }
 
+// Reading takes the last line of a key that stands twice in a section, so
+// set must make that one say VALUE as well.
+TEST_F(Zoini, SetOfAKeyThatStandsTwice) {
+    put("d.ini", "; head\n[s]\nk=1\nother=x\nK = 2\n[t]\nk=5\n");
+    ASSERT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "2\n");
+    Outcome r = zoini({"set", "d.ini", "s", "k", "3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "3\n");
+    EXPECT_EQ(get("d.ini"), "; head\n[s]\nK=3\r\nother=x\n[t]\nk=5\n");
+}
+
 TEST_F(Zoini, SetCreatesAMissingFile) {
     ASSERT_EQ(zoini({"set", "new.ini", "s", "k", "v"}).code, 0);
     EXPECT_EQ(get("new.ini"), "[s]\r\nk=v\r\n");
@@ -236,7 +247,7 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
                               "del server host\n"
                               "set New key 'v'\n";
     const std::string want =
-        "; Settings\n\n[Server]\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
+        "; Settings\n\n[Server]\nPort=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
         "color=yes\r\nfile=/var/log/a b.log\r\n\n[ server ]\nname = \" padded \"\r\n[new]\r\nkey=v\r\n";
     put(file, sample);
     std::string tmp = host("tmp");

@@ -356,8 +356,19 @@ int cmdSet(const Args& a) {
     const String* old = s ? s->GetPtr(key) : nullptr;
     if (old && *old == val)
         return Done;
+    // put rewrites the first line of a key, while reading takes the last one:
+    // a key that stands twice would keep reading as its old value. A batch
+    // rewrites the first line and drops the others, so the file reads VALUE.
+    bool twice = false;
+    for (long n = 1, seen = 0; old && n <= s->count() && !twice; ++n)
+        twice = s->nthKey(n).lower() == key.lower() && ++seen > 1;
     errno = 0;
-    if (!ini.put(sec, key, val))
+    if (twice)
+        ini.startBunch();
+    bool ok = ini.put(sec, key, val);
+    if (twice)
+        ok = ini.endBunch();
+    if (!ok)
         cannotWrite(file, errno);
     return Done;
 }
