@@ -262,7 +262,7 @@ bool checkReadable(const std::string& file, bool allowMissing, int failCode) {
     int e = errno;
     if (e == ENOENT && allowMissing)
         return false;
-    stop(failCode, "cannot read " + q(file) + systemError(e ? e : EIO));
+    stop(failCode, "cannot read " + q(file) + systemError(e));
 }
 
 [[noreturn]] void cannotWrite(const std::string& file, int e) {
@@ -291,10 +291,14 @@ public:
             stop(CannotWrite, "cannot make a temporary directory in " + q(tmp.string()) + systemError(errno));
         dir = templ;
         copy = dir + "/" + std::filesystem::path(file).filename().string();
-        if (exists && !ZoCopyFile(String(file.c_str()), String(copy.c_str())))
-            stop(CannotWrite, "cannot copy " + q(file) + " to " + q(copy) + systemError(errno));
+        if (exists && !ZoCopyFile(String(file.c_str()), String(copy.c_str()))) {
+            int e = errno;
+            removeDir();
+            stop(CannotWrite, "cannot copy " + q(file) + " to " + q(copy) + systemError(e));
+        }
     }
-    ~Scratch() {
+    ~Scratch() { removeDir(); }
+    void removeDir() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
