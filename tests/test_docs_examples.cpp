@@ -13,6 +13,7 @@
 #include "zodirlis.h"
 #include "zoerr.h"
 #include "zofifo.h"
+#include "zoini.h"
 #include "zoio.h"
 #include "zolang.h"
 #include "zologger.h"
@@ -497,6 +498,51 @@ std::vector<Quote> quotes(const std::string& source) {
 
 }  // namespace
 
+TEST(DocsExamples, Ini) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    {
+        std::ofstream seed(std::string(root) + "/app.ini", std::ios::binary);
+        seed
+            << "; settings of the app\n[Window]\nWidth = 640\n; the height follows the width\n\n[Paths]\nlog=app.log\n";
+    }
+
+    // [doc ini.md]
+    ZoIni ini("d:\\app.ini");                  // [Window] Width = 640, a comment, [Paths] log=app.log
+    const ZoIniSection& win = ini["window"];   // section names: any case, trimmed
+    int16_t width = win["WIDTH"].atoi();       // 640: keys in any case too
+    String height = win.Get("height", "480");  // "480": the default, no such key
+    bool none = ini["nowhere"]["x"].empty();   // true: lookups never fail
+
+    ini.put("Window", "Height", "480");  // written at once, after Width, ahead of the comment
+    ini.put("Window", "Width", "800");   // the line becomes "Width=800"
+    ini.put("Paths", "home", " /srv ");  // white space at an end: kept between double quotes
+    ini.remove("Paths", "log");
+    {
+        ZoIniBunchUpdates batch(ini);  // one read and one write for all of these
+        for (int i = 1; i <= 3; ++i)
+            ini.put("Recent", "file" + String(i), "doc" + String(i) + ".txt");
+        ini.remove("Window", "Height");
+    }                                           // written here: a new [recent] section at the end
+    String keys = ini["recent"].GlueKeys(",");  // "file1,file2,file3", in file order
+    // [/doc]
+
+    EXPECT_EQ(width, 640);
+    EXPECT_STREQ(height.C(), "480");
+    EXPECT_TRUE(none);
+    EXPECT_STREQ(keys.C(), "file1,file2,file3");
+    std::ifstream in(std::string(root) + "/app.ini", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "; settings of the app\n[Window]\nWidth=800\r\n; the height follows the width\n\n"
+                          "[Paths]\nhome=\" /srv \"\r\n\r\n[recent]\r\nfile1=doc1.txt\r\nfile2=doc2.txt\r\n"
+                          "file3=doc3.txt\r\n");
+    std::remove((std::string(root) + "/app.ini").c_str());
+    rmdir(root);
+    unsetenv("ZOUT_DRIVE_D");
+}
+
 TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string self = __FILE__;
     const std::size_t tests = self.rfind("/tests/");
@@ -504,7 +550,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 11u);
+    EXPECT_EQ(all.size(), 12u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

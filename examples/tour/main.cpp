@@ -14,6 +14,7 @@ int main() {
         tourStrops();
         tourTime();
         tourFiles();
+        tourIni();
         tourLang();
     } catch (const ZoErr& e) {
         std::printf("unexpected error: %s\n", e.msg().CString());

@@ -8,6 +8,7 @@ void tourContainers();
 void tourStrops();
 void tourTime();
 void tourFiles();
+void tourIni();
 void tourLang();
 
 #endif

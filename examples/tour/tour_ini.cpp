@@ -1,0 +1,60 @@
+// Tour: a commented INI file read, changed one entry at a time and then in
+// one batch, and printed before and after: the comments and the layout of
+// every line the changes do not concern stay as they were.
+#include "tour.h"
+
+#include "zoini.h"
+#include "zoio.h"
+#include "zout.h"
+
+#include <cstdio>
+
+namespace {
+void show(const char* title, const String& name) {
+    std::printf("%s:\n", title);
+    ZoFile in(name, "r");
+    for (String line = in.getLine(); !in.eof(); line = in.getLine())
+        std::printf("  | %s\n", line.C());
+}
+}  // namespace
+
+void tourIni() {
+    std::printf("== INI files\n");
+    String dir = ZoTempName("", "tour", "", 4);
+    if (dir.empty() || !ZoMakeDir(dir)) {
+        std::printf("cannot make a temporary directory\n");
+        return;
+    }
+    String name = ZoFullName(dir, "editor", "ini");
+    {
+        ZoFile out(name, "w");
+        out.write("; Settings of the editor\n"
+                  "[Display]\n"
+                  "  font   =  Courier New\n"
+                  "size=10\n"
+                  "; colours follow\n"
+                  "\n"
+                  "[Files]\n"
+                  "backup=yes\n"
+                  "last=notes.txt\n");
+    }
+    show("before", name);
+
+    ZoIni ini(name);
+    std::printf("display font is \"%s\", size %d; files has %ld entries\n", ini["DISPLAY"]["font"].C(),
+                int(ini["display"]["size"].atoi()), ini["files"].count());
+    ini.put("Display", "size", "12");       // set: the line is rewritten in place
+    ini.put("Display", "theme", " dark ");  // add: after the last entry, ahead of the comment
+    ini.remove("Files", "backup");          // remove one line
+    {
+        ZoIniBunchUpdates batch(ini);  // one read and one write for all of these
+        ini.put("Recent", "file1", "todo.txt");
+        ini.put("Recent", "file2", "plan.txt");
+        ini.put("Files", "last", "todo.txt");
+    }
+    show("after", name);
+    std::printf("theme reads back as \"%s\" (the quotes keep its blanks)\n", ini["display"]["theme"].C());
+
+    ZoDeleteFile(name);
+    std::printf("cleaned up: %s\n", ZoDeleteDir(dir) ? "yes" : "no");
+}
