@@ -74,9 +74,11 @@ void parseContent(const char* text, std::size_t n, ZoIniText& t) {
 
 // ---- The line reader ----
 
-String ZoIniPiece(const char* p, std::size_t n) {
-    return String(p, uint16_t(std::min<std::size_t>(n, String::MaxLength)));
-}
+namespace {
+inline uint16_t clamp(std::size_t n) { return uint16_t(std::min<std::size_t>(n, String::MaxLength)); }
+}  // namespace
+
+String ZoIniPiece(const char* p, std::size_t n) { return String(p, clamp(n)); }
 
 bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     t.kind = ZoIniText::Blank;
@@ -217,8 +219,12 @@ String MakeEntry(const ZoIniLinePtr& line) {
 
 ZoIniLine::ZoIniLine(const String& k, const String& v) : lcase(k.lower()), key(k), val(v) {}
 
-ZoIniLinePtr::ZoIniLinePtr(const String& k, const String& v)
-    : ZoCopier<ZoIniLine>(ZoCheckNew(new (std::nothrow) ZoIniLine(k, v))) {}
+ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : lcase(k, kn), key(k, kn), val(v, vn) {
+    lcase.lowerself();
+}
+
+// Lines and handles come from ZoMem's heap, which raises "Out of memory" itself.
+ZoIniLinePtr::ZoIniLinePtr(const String& k, const String& v) : ZoCopier<ZoIniLine>(new ZoIniLine(k, v)) {}
 
 ZoIniDict::ZoIniDict() : ZoDict<ZoIniLinePtr>(CaseInsensitiveTrimmed, 0, 1) {}
 
@@ -227,7 +233,7 @@ ZoIniDict::~ZoIniDict() { Clear(); }
 int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lcase, line); }
 
 void ZoIniPutCopy(ZoIniDict& d, const ZoIniLinePtr& line) {
-    ZoIniLinePtr* copy = ZoCheckNew(new (std::nothrow) ZoIniLinePtr(line));
+    ZoIniLinePtr* copy = new ZoIniLinePtr(line);
     try {
         d.Put(copy);
     } catch (...) {
@@ -327,7 +333,7 @@ void ZoIni::init(const char* FileName) {
             continue;
         if (!cur)
             cur = getNewSection(String::EmptyString);
-        ZoIniAddLine(*cur, ZoIniLinePtr(ZoIniPiece(t.key, t.keyLen), ZoIniPiece(t.val, t.valLen)));
+        ZoIniAddLine(*cur, ZoIniLinePtr(new ZoIniLine(t.key, clamp(t.keyLen), t.val, clamp(t.valLen))));
     }
 }
 

@@ -16,6 +16,8 @@
 #include "hostsave.h"
 #include "zoerr.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -243,7 +245,9 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
             // Matched keys leave cur: a repeated key keeps its first line only.
             const String key = ZoIniPiece(l.t.key, l.t.keyLen).lower();
             if (const ZoIniLinePtr* mem = cur->Get(key)) {
-                if ((*mem)->val == ZoIniPiece(l.t.val, l.t.valLen))
+                const String& v = (*mem)->val;
+                const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);  // as read
+                if (v.len() == vn && std::memcmp(v.C(), l.t.val, vn) == 0)
                     copyLine = true;
                 else
                     ZoIniAppendEntry(out1, **mem, Eol);

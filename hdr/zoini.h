@@ -24,6 +24,7 @@
 #include "zodict.h"
 #include "zostack.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // One entry: the key in lower case (its dictionary key, never changed while
@@ -31,6 +32,12 @@
 class ZoIniLine : public ZoCopyCounter {
 public:
     ZoIniLine(const String& k, const String& v);
+    // From the pieces of a line as read (each at most String::MaxLength).
+    ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn);
+
+    // Lines are many and small: they come from the small-object heap.
+    static void* operator new(std::size_t n) { return ZoMem::operator new(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { ZoMem::operator delete(p, n); }
 
     String lcase;
     String key;
@@ -42,7 +49,12 @@ class ZoIniLinePtr : public ZoCopier<ZoIniLine> {
 public:
     ZoIniLinePtr() {}
     ZoIniLinePtr(const String& k, const String& v);
+    explicit ZoIniLinePtr(ZoIniLine* line) : ZoCopier<ZoIniLine>(line) {}
     using ZoCopier<ZoIniLine>::operator=;
+
+    // The dictionaries hold their handles on the heap, one per entry.
+    static void* operator new(std::size_t n) { return ZoMem::operator new(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { ZoMem::operator delete(p, n); }
 };
 
 // The entries of one section by lower-case key. The keys are the lcase

@@ -24,7 +24,13 @@ need=()
 [ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
 [ -e /usr/include/spdlog/spdlog.h ] || need+=(libspdlog-dev)
 command -v python3 >/dev/null || need+=(python3)
-command -v crudini >/dev/null || need+=(crudini)  # a peer of the zoini program
+# The INI peers: inih, SimpleIni, GLib's GKeyFile, git config and crudini.
+[ -e /usr/include/ini.h ] || need+=(libinih-dev)
+[ -e /usr/include/SimpleIni.h ] || need+=(libsimpleini-dev)
+[ -e /usr/include/glib-2.0/glib.h ] || need+=(libglib2.0-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
+command -v git >/dev/null || need+=(git)
+command -v crudini >/dev/null || need+=(crudini)  # also a peer of the zoini program
 if [ ${#need[@]} -gt 0 ]; then
     aptInstall "${need[@]}" || echo "   could not install them: the benchmarks that need them are left out"
 fi

@@ -1,0 +1,80 @@
+// Peak resident memory of the 1 MB INI file of bench_ini held in memory:
+// ZoIni against SimpleIni and GKeyFile (those installed). Run one case per
+// process:
+//   mem_ini --list      the case names
+//   mem_ini <case>      prints "<workload>|<implementation>|<kB before>|<kB peak>"
+#include "ini_data.h"
+#include "mem_util.h"
+
+#include "zoini.h"
+
+#ifdef ZOUT_BENCH_SIMPLEINI
+#define SI_NO_CONVERSION   // bytes as they stand, as ZOUT reads them
+#define SI_IMPLEMENTATION  // the template's bodies, which Debian's header keeps apart
+#include <SimpleIni.h>
+#endif
+#ifdef ZOUT_BENCH_GLIB
+#include <glib.h>
+#endif
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+const char* const Workload = "a 1 MB INI file loaded";
+
+// The file, written before the measurement starts and removed after it.
+struct File {
+    std::string path;
+    explicit File(char comment) {
+        char templ[] = "/tmp/zout-mem-ini-XXXXXX";
+        const int fd = mkstemp(templ);
+        if (fd < 0)
+            std::abort();
+        close(fd);
+        path = templ;
+        inidata::writeFile(path, comment);
+    }
+    ~File() { std::remove(path.c_str()); }
+};
+
+File* file;
+
+void zout() {
+    ZoIni ini(file->path.c_str());
+    mem::touch(&ini);
+}
+#ifdef ZOUT_BENCH_SIMPLEINI
+void simpleIni() {
+    CSimpleIniA ini;
+    ini.LoadFile(file->path.c_str());
+    mem::touch(&ini);
+}
+#endif
+#ifdef ZOUT_BENCH_GLIB
+void keyFile() {
+    GKeyFile* kf = g_key_file_new();
+    g_key_file_load_from_file(kf, file->path.c_str(), G_KEY_FILE_NONE, nullptr);
+    mem::touch(kf);
+    g_key_file_free(kf);
+}
+#endif
+}  // namespace
+
+int main(int argc, char** argv) {
+    // GKeyFile knows "#" comments only; the others read ";" ones.
+    File f(argc == 2 && std::string(argv[1]) == "GKeyFile" ? '#' : ';');
+    file = &f;
+    return mem::run(argc, argv, Workload,
+                    {
+                        {"ZOUT", zout},
+#ifdef ZOUT_BENCH_SIMPLEINI
+                        {"SimpleIni", simpleIni},
+#endif
+#ifdef ZOUT_BENCH_GLIB
+                        {"GKeyFile", keyFile},
+#endif
+                    });
+}
