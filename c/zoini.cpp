@@ -90,6 +90,7 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
             ++f.cur;
     };
 
+    // Before the content: white space only so far; a line end makes it blank.
     bool any = false;
     for (;;) {
         if (f.cur == f.end && !f.more())
@@ -106,6 +107,7 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
         ++f.cur;
     }
 
+    // A comment: skipped to its line end.
     if (*f.cur == ';') {
         for (;;) {
             if (const unsigned char* e = findEol(f.cur, f.end)) {
@@ -119,6 +121,7 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
         }
     }
 
+    // The content of a header or entry, to the line end.
     const unsigned char* start = f.cur;
     const unsigned char* e = findEol(f.cur, f.end);
     const char* text = reinterpret_cast<const char*>(start);
@@ -339,8 +342,13 @@ void ZoIni::init(const char* FileName) {
 
 void ZoIni::load(const char* FileName) {
     const String name(FileName ? FileName : "");
-    doSyncBunch();
+    // Changes that could not be written are not thrown away with the old
+    // contents: they stay, pending, for the next try. An object without a
+    // file can never write them.
+    if (!doSyncBunch() && fName.exists())
+        return;
     ini.Clear();
+    bunchEmpty = true;
     init(name.C());
 }
 

@@ -140,7 +140,9 @@ public:
     // file. A missing or unreadable file adds nothing and creates nothing.
     void init(const char* FileName);
     // Writes pending batched changes to the current file, then reads the
-    // object anew from FileName. An open batch stays open.
+    // object anew from FileName. When they cannot be written, nothing is
+    // read and they stay pending (unless the object has no file, which can
+    // never take them). An open batch stays open.
     void load(const char* FileName);
     void load(const String& FileName) { load(FileName.C()); }
     // load() of the object's own file.

@@ -330,8 +330,11 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
     EXPECT_FALSE(ini.endBunch());
     EXPECT_TRUE(ini.changesPending());
     EXPECT_EQ(file(), before);
+    ini.refresh();  // cannot write them, so it keeps them instead of reading
+    EXPECT_TRUE(ini.changesPending());
+    EXPECT_EQ(str(ini["a"]["x"]), "3");
     hostFailCommitsAfter(-1);
-    EXPECT_TRUE(ini.doSyncBunch());
+    ini.refresh();
     EXPECT_FALSE(ini.changesPending());
     EXPECT_EQ(file(), "; c\n[a]\nx=3\r\n");
 
