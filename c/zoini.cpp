@@ -235,20 +235,16 @@ ZoIniDict::~ZoIniDict() { Clear(); }
 
 int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lcase, line); }
 
-void ZoIniPutCopy(ZoIniDict& d, const ZoIniLinePtr& line) {
+void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
+    s.order.push(line);
     ZoIniLinePtr* copy = new ZoIniLinePtr(line);
     try {
-        d.Put(copy);
+        s.ini.Put(copy);
     } catch (...) {
-        if (d.Get(line->lcase) != copy)
+        if (s.ini.Get(line->lcase) != copy)
             delete copy;
         throw;
     }
-}
-
-void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
-    s.order.push(line);
-    ZoIniPutCopy(s.ini, line);
 }
 
 ZoIniSection::ZoIniSection() : order(64) {}
@@ -290,7 +286,7 @@ String ZoIniSection::GlueKeys(const String& glue) const {
     return out;
 }
 
-ZoIni::ZoIni() : ini(CaseInsensitiveTrimmed, 1), bunchMode(0), bunchEmpty(true) {}
+ZoIni::ZoIni() : ini(CaseInsensitiveTrimmed, 1), bunchMode(0), bunchEmpty(true), syncRound(0) {}
 
 ZoIni::ZoIni(const char* FileName) : ZoIni() { init(FileName); }
 

@@ -98,8 +98,6 @@ String ZoIniPiece(const char* p, std::size_t n);
 // holds are cut to String::MaxLength; the text itself is not touched.
 bool NextLine(ZoIniFile& f, String* key, String* val, String* sect);
 
-// Enters a heap copy of the handle line in d.
-void ZoIniPutCopy(ZoIniDict& d, const ZoIniLinePtr& line);
 // Appends line to the section's order list and enters it in its dictionary
 // (replacing an entry of the same key there).
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 namespace {
@@ -201,38 +200,47 @@ bool editRemoveSection(const std::string& text, std::string& out, const String& 
 
 // ---- The batched sync ----
 
-// Makes the text agree with the sections in memory, keeping the layout of
-// what memory still holds (see doSyncBunch); false when the text already does.
-bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSection>& sections) {
-    // diff: every section in memory with copies of the handles of its
-    // entries; entries leave it as the file is matched against it.
-    ZoDict<ZoIniDict> diff(CaseInsensitiveTrimmed, 1, 1);
-    for (int32_t i = 1, n = sections.Count(); i <= n; ++i) {
-        const String* name;
-        const ZoIniSection* s;
-        sections.KeyValAt(i, name, s);
-        std::unique_ptr<ZoIniDict> d(ZoCheckNew(new (std::nothrow) ZoIniDict));
-        for (int32_t j = 1, m = s->ini.Count(); j <= m; ++j)
-            ZoIniPutCopy(*d, *s->ini.At(j));
-        diff.Put(*name, d.get());
-        d.release();
+// The lines of a section that the file lacks (not marked in this round),
+// in the dictionary's order, written at the end of out and marked.
+void appendUnmatched(std::string& out, const ZoIniSection& s, uint32_t round) {
+    for (int32_t i = 1, n = s.ini.Count(); i <= n; ++i) {
+        const ZoIniLine& line = **s.ini.At(i);
+        if (line.mark != round) {
+            ZoIniAppendEntry(out, line, Eol);
+            line.mark = round;
+        }
     }
+}
 
+bool hasUnmatched(const ZoIniSection& s, uint32_t round) {
+    for (int32_t i = 1, n = s.ini.Count(); i <= n; ++i)
+        if ((*s.ini.At(i))->mark != round)
+            return true;
+    return false;
+}
+
+// Makes the text agree with the sections in memory, keeping the layout of
+// what memory still holds; false when the text already does. A line of
+// memory that the file holds is marked with this sync's round when it is
+// matched, so a later line of the same key finds it taken, and what is left
+// unmarked at the end is what the file lacks.
+bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSection>& sections, uint32_t round) {
     // First pass: the lines memory still holds; where each section ends.
     ZoDict<uint64_t> sectEnd(CaseInsensitiveTrimmed, 1, 1);
     sectEnd.Put(String::EmptyString, uint64_t(0));
     String curName;
-    ZoIniDict* cur = diff.Get(curName);
+    const ZoIniSection* cur = sections.Get(curName);
     std::string out1;
     out1.reserve(text.size());
     Lines l(text);
     while (l.next()) {
         bool copyLine = false;
         if (l.isHeader()) {
-            const String name = ZoIniPiece(l.t.sect, l.t.sectLen).trim().lower();
+            String name = ZoIniPiece(l.t.sect, l.t.sectLen).trim();
+            name.lowerself();
             if (name != curName) {
                 curName = name;
-                cur = diff.Get(curName);
+                cur = sections.Get(curName);
             }
         }
         if (!cur) {
@@ -242,16 +250,18 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
         } else if (!l.isEntry()) {
             copyLine = true;
         } else {
-            // Matched keys leave cur: a repeated key keeps its first line only.
-            const String key = ZoIniPiece(l.t.key, l.t.keyLen).lower();
-            if (const ZoIniLinePtr* mem = cur->Get(key)) {
-                const String& v = (*mem)->val;
+            // A key matched once is taken: a repeated key keeps its first line only.
+            String key = ZoIniPiece(l.t.key, l.t.keyLen);
+            key.lowerself();
+            const ZoIniLinePtr* mem = cur->ini.Get(key);
+            if (mem && (*mem)->mark != round) {
+                const ZoIniLine& line = **mem;
+                line.mark = round;
                 const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);  // as read
-                if (v.len() == vn && std::memcmp(v.C(), l.t.val, vn) == 0)
+                if (line.val.len() == vn && std::memcmp(line.val.C(), l.t.val, vn) == 0)
                     copyLine = true;
                 else
-                    ZoIniAppendEntry(out1, **mem, Eol);
-                cur->Remove(key);
+                    ZoIniAppendEntry(out1, line, Eol);
             }
         }
         if (copyLine)
@@ -267,8 +277,8 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
         const String* name;
         const uint64_t* at;
         sectEnd.KeyValAt(i, name, at);
-        const ZoIniDict* d = diff.Get(*name);
-        if (d && !d->IsEmpty())
+        const ZoIniSection* s = sections.Get(*name);
+        if (s && hasUnmatched(*s, round))
             sortedSectEnd.Put(*at, *name);
     }
     out.reserve(out1.size());
@@ -280,17 +290,16 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
         out.append(out1, p, *at - p);
         p = *at;
         endOpenLine(out);
-        ZoIniAppendSection(out, *diff.Get(*name), Eol);
-        diff.Remove(*name);
+        appendUnmatched(out, *sections.Get(*name), round);
     }
     out.append(out1, p, std::string::npos);
 
     // New sections at the end, by name, each after a blank line.
-    for (int32_t i = 1, n = diff.Count(); i <= n; ++i) {
+    for (int32_t i = 1, n = sections.Count(); i <= n; ++i) {
         const String* name;
-        const ZoIniDict* d;
-        diff.KeyValAt(i, name, d);
-        if (d->IsEmpty())
+        const ZoIniSection* s;
+        sections.KeyValAt(i, name, s);
+        if (!hasUnmatched(*s, round))
             continue;
         if (!endsWithBlank(out))
             out += Eol;
@@ -298,7 +307,7 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
         out.append(name->C(), name->len());
         out += ']';
         out += Eol;
-        ZoIniAppendSection(out, *d, Eol);
+        appendUnmatched(out, *s, round);
     }
     return out != text;
 }
@@ -369,7 +378,15 @@ bool ZoIni::remove(const String& section) {
 bool ZoIni::doSyncBunch() {
     if (bunchEmpty)
         return true;
-    auto edit = [this](const std::string& text, std::string& out) { return editSync(text, out, ini); };
+    // Each sync marks the lines it matches with a round of its own; a round
+    // number used again after the count wraps must find no old marks.
+    if (++syncRound == 0) {
+        for (int32_t i = 1, n = ini.Count(); i <= n; ++i)
+            for (int32_t j = 1, m = ini.At(i)->ini.Count(); j <= m; ++j)
+                (*ini.At(i)->ini.At(j))->mark = 0;
+        syncRound = 1;
+    }
+    auto edit = [this](const std::string& text, std::string& out) { return editSync(text, out, ini, syncRound); };
     // A sync that fails keeps the changes pending for the next one.
     if (!changeFile(fName, edit))
         return false;

@@ -42,6 +42,9 @@ public:
     String lcase;
     String key;
     String val;
+    // The batched writer's working mark: the round of the last sync that
+    // found this line in the file.
+    mutable uint32_t mark = 0;
 };
 
 // A counted handle to one line.
@@ -184,6 +187,7 @@ protected:
     String fName;
     uint16_t bunchMode;
     bool bunchEmpty;
+    uint32_t syncRound;  // the number of the last batched sync, for its marks
 };
 
 // A batch for the life of a scope: declared after the ZoIni it refers to,

@@ -452,3 +452,19 @@ TEST_F(IniWriteTest, AKilledWriterLeavesTheOldTextOrTheNew) {
         ASSERT_TRUE(next.put("count", "n", "0"));
     }
 }
+
+TEST_F(IniWriteTest, SyncRoundsThatWrapFindNoOldMarks) {
+    struct Wrapping : ZoIni {
+        using ZoIni::ZoIni;
+        void lastRound() { syncRound = UINT32_MAX; }
+    };
+    put("t.ini", "[a]\nx=1\ny=2\n");
+    Wrapping w(dos("t.ini"));
+    ZoIniBunchUpdates batch(w);
+    w.put("a", "y", "3");
+    ASSERT_TRUE(batch.sync());  // marks x and y with its round
+    w.lastRound();              // the next round wraps back to the first
+    w.put("a", "y", "4");
+    ASSERT_TRUE(batch.sync());
+    EXPECT_EQ(file(), "[a]\nx=1\ny=4\r\n");
+}
