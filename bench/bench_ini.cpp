@@ -1,7 +1,7 @@
 // INI files against the libraries and tools a programmer would use instead,
 // on a 1 MB file of 20 000 entries in 200 sections (ini_data.h): loading it,
 // looking up every key, one change of an existing key by a whole process
-// (this program started with --put, against git config -f and crudini), and
+// (ini_put.cpp, against git config -f and crudini), and
 // 10 000 changes in one batch against SimpleIni's load, modify and save.
 // Peers that are not installed are left out. The files live in a fresh
 // temporary directory, warm in the page cache.
@@ -208,7 +208,7 @@ void processPut(benchmark::State& st, const char* file, double ratio,
 }
 
 std::vector<std::string> zoutPut(const std::string& path, const std::string& value) {
-    return {"/proc/self/exe", "--put", path, PutSection, PutKey, value};
+    return {ZOUT_BENCH_INI_PUT, path, PutSection, PutKey, value};
 }
 std::vector<std::string> gitPut(const std::string& path, const std::string& value) {
     return {"git", "config", "-f", path, PutSection + "." + PutKey, value};
@@ -285,9 +285,6 @@ void registerAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The process whose whole run one change is: --put FILE SECTION KEY VALUE.
-    if (argc == 6 && std::strcmp(argv[1], "--put") == 0)
-        return ZoIni(argv[2]).put(argv[3], argv[4], argv[5]) ? 0 : 1;
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

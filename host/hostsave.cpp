@@ -206,13 +206,6 @@ bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
     if (rename(c->lock.c_str(), c->target.c_str()) != 0)
         return false;
     c->committed = true;
-    const std::size_t slash = c->target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : c->target.substr(0, slash);
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
     return true;
 }
 

@@ -7,7 +7,8 @@
 //   left by a killed process blocks nobody.
 // - The new text is written into the lock file itself, flushed to the disk
 //   and renamed over the name: readers see the old file or the new one, never
-//   a part. The new file keeps the old one's permission bits (and owner, as
+//   a part. (The directory is not flushed: after a crash the name may still
+//   lead to the old file, whole.) The new file keeps the old one's permission bits (and owner, as
 //   far as the process may set it); a link stays a link to the new file.
 // - A change that is not committed removes its lock file and leaves the file
 //   exactly as it was.
