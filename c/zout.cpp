@@ -27,17 +27,26 @@ namespace {
 
 const char Code32Digits[] = "0123456789abcdefghijklmnopqrstuv";
 
-// 0-based index of the last c in s, or -1.
-int lastIndexOf(const String& s, char c) {
+// Names take "/" wherever they take "\", so native names split alike.
+bool isSlash(char c) { return c == '\\' || c == '/'; }
+
+// 0-based index of the last character of s that pred accepts, or -1.
+template <class Pred> int lastIndexOf(const String& s, Pred pred) {
     const char* p = s.C();
     for (int i = int(s.len()) - 1; i >= 0; --i)
-        if (p[i] == c)
+        if (pred(p[i]))
             return i;
     return -1;
 }
 
+// The separator to add to a name: the last one it uses, else "\".
+const char* slashOf(const String& name) {
+    const int at = lastIndexOf(name, isSlash);
+    return at >= 0 && name.C()[at] == '/' ? "/" : "\\";
+}
+
 bool isBareRoot(const String& name) {
-    return name.len() == 3 && name.C()[1] == ':' && (name.C()[2] == '\\' || name.C()[2] == '/');
+    return name.len() == 3 && name.C()[1] == ':' && isSlash(name.C()[2]);
 }
 
 // A host time in the library's 32-bit count; -1 when it does not fit.
@@ -48,7 +57,7 @@ ZoTime narrow(int64_t t) { return ZoTime(t < INT32_MIN || t > INT32_MAX ? int32_
 // ---- Names and path text ----
 
 void ZoSplitName(const String& InName, String& Dir, String& Fil) {
-    int slash = lastIndexOf(InName, '\\');
+    int slash = lastIndexOf(InName, isSlash);
     if (slash < 0) {
         Dir = "";
         Fil = InName;
@@ -57,13 +66,13 @@ void ZoSplitName(const String& InName, String& Dir, String& Fil) {
     String dir(InName.C(), uint16_t(slash));
     Fil = String(InName.C() + slash + 1, uint16_t(InName.len() - slash - 1));
     if (dir.len() == 2 && dir.C()[1] == ':')
-        dir << "\\";
+        dir << InName.C()[slash];
     Dir = dir;
 }
 
 void ZoSplitName(const String& InName, String& Dir, String& Fil, String& Ext) {
     ZoSplitName(InName, Dir, Fil);
-    int dot = lastIndexOf(Fil, '.');
+    int dot = lastIndexOf(Fil, [](char c) { return c == '.'; });
     if (dot < 0) {
         Ext = "";
         return;
@@ -80,21 +89,21 @@ String ZoExtension(const String& InName) {
 
 String ZoFullName(const String& Dir, const String& Fil, const String& Ext) {
     String out(Dir);
-    if (!Dir.empty() && Dir.C()[Dir.len() - 1] != '\\' && Fil.C()[0] != '\\')
-        out << "\\";
+    if (!Dir.empty() && !isSlash(Dir.C()[Dir.len() - 1]) && !isSlash(Fil.C()[0]))
+        out << slashOf(Dir);
     out << Fil;
     if (!Ext.empty())
         out << "." << Ext;
     return out;
 }
 
-int ZoIsFullName(const String& path) { return (path.len() >= 2 && path.C()[1] == ':') || path.C()[0] == '\\'; }
+int ZoIsFullName(const String& path) { return (path.len() >= 2 && path.C()[1] == ':') || isSlash(path.C()[0]); }
 
 void ZoLastSlash(int LastSlash, String& InPath) {
-    bool ends = !InPath.empty() && InPath.C()[InPath.len() - 1] == '\\';
+    bool ends = !InPath.empty() && isSlash(InPath.C()[InPath.len() - 1]);
     if (LastSlash) {
         if (!ends)
-            InPath << "\\";
+            InPath << slashOf(InPath);
     } else if (ends) {
         InPath = String(InPath.C(), uint16_t(InPath.len() - 1));
     }

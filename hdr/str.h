@@ -4,12 +4,18 @@
 // the pooled storage in c/chunkset.h, and the empty string uses none.
 // Past the core come the text operations (searching, trimming, splitting,
 // replacing, hex coding) and the number conversions, with DoubleToString.
+// At the end: the standard library's ways in and out (std::string_view both
+// ways, writing to a std::ostream, std::hash).
 #ifndef STR_H
 #define STR_H
 
 #include "zomem.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <string_view>
+#include <type_traits>
 
 class ZO_API String : public ZoMem {
 public:
@@ -32,6 +38,9 @@ public:
     String(unsigned long long N);
     // The text DoubleToString(R) gives.
     String(double R);
+    // The bytes of s, zeros included, cut to MaxLength.
+    explicit String(std::string_view s)
+        : String(s.data(), uint16_t(s.size() < MaxLength ? s.size() : std::size_t(MaxLength))) {}
     ~String() override;
 
     String& operator=(const String& other);
@@ -58,8 +67,22 @@ public:
         }
         return appendText(s);
     }
+    // One character. Only a char: any other integer goes through String(N)
+    // and appends its decimal text, as String('x') itself is "120".
+    template <class C, std::enable_if_t<std::is_same<C, char>::value, int> = 0> String& operator<<(C c) {
+        if (length < room()) {
+            buf[length] = static_cast<unsigned char>(c);
+            buf[++length] = 0;
+            return *this;
+        }
+        const unsigned char ch = static_cast<unsigned char>(c);
+        return append(&ch, 1);
+    }
     String& operator+=(const String& other) { return *this << other; }
     String& operator+=(const char* s) { return *this << s; }
+    template <class C, std::enable_if_t<std::is_same<C, char>::value, int> = 0> String& operator+=(C c) {
+        return *this << c;
+    }
 
     String operator+(const String& other) const;
     String operator+(const char* s) const;
@@ -93,6 +116,8 @@ public:
     const char* CString() const { return reinterpret_cast<const char*>(buf); }
     char* CString() { return reinterpret_cast<char*>(buf); }
     const char* C() const { return CString(); }
+    // The characters, zeros included; valid while the string is unchanged.
+    operator std::string_view() const noexcept { return std::string_view(CString(), length); }
 
     // Copies at most buffer_size - 1 characters and a zero; returns the count.
     uint16_t ToCString(char* buffer, uint16_t buffer_size) const;
@@ -241,5 +266,19 @@ private:
     String str;
     uint16_t bufLen;
 };
+
+// Writes the characters, zeros included, as a std::string_view would be
+// written (field width and fill apply).
+template <class Traits>
+std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& os, const String& s) {
+    return os << std::basic_string_view<char, Traits>(s.CString(), s.len());
+}
+
+// The hash of the same characters as a std::string_view.
+namespace std {
+template <> struct hash<String> {
+    size_t operator()(const String& s) const noexcept { return hash<string_view>()(s); }
+};
+}  // namespace std
 
 #endif

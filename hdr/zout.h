@@ -2,7 +2,10 @@
 //
 // Name text (no file-system access): names are DOS names, a drive such as
 // "c:", "\" between steps and an extension after the last "." of the last
-// step. The current directory comes back in that form ("c:\work\x").
+// step; "/" separates steps wherever "\" does, so native names ("/tmp/a.txt")
+// work alike, and a separator these functions add is the last one the name
+// already uses ("\" when it has none). The current directory comes back in
+// DOS form ("c:\work\x").
 //
 // File-system operations: each does one host call or a short run of them and
 // reports success as 1 or 0 (true or false), "" or 0 bytes; none throws for
@@ -18,18 +21,19 @@
 
 // ---- Names and path text ----
 
-// Dir: the text before the last "\" ("c:\" for a file in a drive's root, ""
-// when there is none); Fil: the text after it.
+// Dir: the text before the last separator ("c:\" for a file in a drive's
+// root, "" when there is none); Fil: the text after it.
 ZO_API void ZoSplitName(const String& InName, String& Dir, String& Fil);
 // The same, then Fil is split at its last ".": Ext is what follows it.
 ZO_API void ZoSplitName(const String& InName, String& Dir, String& Fil, String& Ext);
 ZO_API String ZoExtension(const String& InName);
-// Dir, "\" (unless Dir is empty or ends in "\" or Fil starts with "\"), Fil,
-// and "." Ext when Ext is not empty.
+// Dir, a separator (unless Dir is empty or ends in one or Fil starts with
+// one), Fil, and "." Ext when Ext is not empty.
 ZO_API String ZoFullName(const String& Dir, const String& Fil, const String& Ext);
-// 1 when the second character is ":" or the first "\".
+// 1 when the second character is ":" or the first a separator.
 ZO_API int ZoIsFullName(const String& path);
-// Non-zero LastSlash: ends InPath with one "\"; zero: removes one trailing "\".
+// Non-zero LastSlash: ends InPath with a separator; zero: removes one
+// trailing separator.
 ZO_API void ZoLastSlash(int LastSlash, String& InPath);
 // n in base 32, digits "0123456789abcdefghijklmnopqrstuv", no leading zeros.
 ZO_API String ZoCode32(uint32_t n);

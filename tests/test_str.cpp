@@ -12,8 +12,12 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <iomanip>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 // Clients put Strings in classes of their own, exception types among them.
 struct ClientError : std::exception {
@@ -139,6 +143,58 @@ TEST(StringCore, AppendingGrowsInPlaceUntilTheSlotIsFull) {
     String joined = base + "s";
     EXPECT_EQ(text(base), "keep");
     EXPECT_EQ(text(joined), "keeps");
+}
+
+TEST(StringCore, ACharAppendsTheCharacterOtherIntegersTheirDigits) {
+    String s("a");
+    s << 'b' << "c" << 'd';
+    s += 'e';
+    s += '\0';
+    EXPECT_EQ(text(s), std::string("abcde\0", 6));
+    // Every other integer, and String(char) itself, is decimal text.
+    String n;
+    n << 5 << short(-6) << 7L;
+    n += 8u;
+    EXPECT_EQ(text(n), "5-678");
+    EXPECT_EQ(text(String('x')), "120");
+    EXPECT_EQ(text(String('x', 1)), "x");
+    EXPECT_EQ(text(String(static_cast<unsigned char>('A'))), "65");
+
+    // Past a full slot the string grows; at the limit the character is cut.
+    String grow;
+    for (int i = 0; i < 300; ++i)
+        grow << char('a' + i % 26);
+    ASSERT_EQ(grow.len(), 300);
+    EXPECT_EQ(grow.get(300), 'a' + 299 % 26);
+    String full('x', String::MaxLength);
+    full << 'y';
+    full += 'z';
+    EXPECT_EQ(full.len(), String::MaxLength);
+    EXPECT_EQ(full.get(String::MaxLength), 'x');
+}
+
+TEST(StringCore, MeetsTheStandardLibrary) {
+    const std::string_view withZero("a\0b", 3);
+    const String s(withZero);
+    EXPECT_EQ(s.len(), 3);
+    const std::string_view back = s;
+    EXPECT_EQ(back, withZero);
+    EXPECT_EQ(static_cast<const void*>(back.data()), static_cast<const void*>(s.CString()));
+    EXPECT_TRUE(s == withZero && withZero == s);
+    EXPECT_EQ(text(String(std::string("from std::string"))), "from std::string");
+    EXPECT_EQ(String(std::string(70000, 'q')).len(), String::MaxLength);
+    EXPECT_EQ(String(std::string_view()).len(), 0);
+
+    std::ostringstream out;
+    out << s << '|' << std::setw(5) << String("ab") << '|' << std::left << std::setw(4) << String("c") << '|';
+    EXPECT_EQ(out.str(), std::string("a\0b|   ab|c   |", 15));
+
+    EXPECT_EQ(std::hash<String>()(s), std::hash<std::string_view>()(withZero));
+    std::unordered_map<String, int> counts;
+    for (const char* w : {"x", "y", "x"})
+        ++counts[String(w)];
+    EXPECT_EQ(counts[String("x")], 2);
+    EXPECT_EQ(counts.size(), 2u);
 }
 
 TEST(StringCore, ComparesInByteOrderWithPrefixesFirst) {

@@ -51,6 +51,12 @@ TEST(Names, SplitName) {
         {"\\x", "", "x", ""},
         {"c:x.y", "", "c:x", "y"},
         {"", "", "", ""},
+        // Native names: "/" separates steps as "\" does.
+        {"/tmp/a/b.txt", "/tmp/a", "b", "txt"},
+        {"/tmp.d/file", "/tmp.d", "file", ""},
+        {"c:/file.txt", "c:/", "file", "txt"},
+        {"a\\b/c.d", "a\\b", "c", "d"},
+        {"/x", "", "x", ""},
     };
     for (const Case& c : cases) {
         String dir("junk"), fil("junk"), ext("junk");
@@ -72,10 +78,15 @@ TEST(Names, FullNameIsFullNameAndLastSlash) {
     EXPECT_EQ(str(ZoFullName("d", "\\a", "")), "d\\a");
     EXPECT_EQ(str(ZoFullName("d", "a", "")), "d\\a");
     EXPECT_EQ(str(ZoFullName("c:", "a", "b")), "c:\\a.b");
+    // A native name is joined with its own separator, and never doubled.
+    EXPECT_EQ(str(ZoFullName("/tmp/x", "a", "txt")), "/tmp/x/a.txt");
+    EXPECT_EQ(str(ZoFullName("/tmp/", "a", "")), "/tmp/a");
+    EXPECT_EQ(str(ZoFullName("d", "/a", "")), "d/a");
+    EXPECT_EQ(str(ZoFullName("c:\\a/b", "x", "")), "c:\\a/b/x");
 
-    for (const char* full : {"c:", "c:\\x", "\\x", "\\", "z:rel"})
+    for (const char* full : {"c:", "c:\\x", "\\x", "\\", "z:rel", "/x", "/", "/tmp/x"})
         EXPECT_EQ(ZoIsFullName(full), 1) << full;
-    for (const char* rel : {"", "x", "x\\y", "/x", ".\\x", "c"})
+    for (const char* rel : {"", "x", "x\\y", "x/y", ".\\x", "./x", "c"})
         EXPECT_EQ(ZoIsFullName(rel), 0) << rel;
 
     struct Case {
@@ -87,7 +98,11 @@ TEST(Names, FullNameIsFullNameAndLastSlash) {
                  {1, "", "\\"},
                  {0, "", ""},
                  {0, "a\\\\", "a\\"},
-                 {0, "a", "a"}};
+                 {0, "a", "a"},
+                 {0, "/tmp/x/", "/tmp/x"},
+                 {1, "/tmp/x", "/tmp/x/"},
+                 {1, "/tmp/x/", "/tmp/x/"},
+                 {1, "c:\\a/b", "c:\\a/b/"}};
     for (const Case& c : cases) {
         String s(c.in);
         ZoLastSlash(c.last, s);
@@ -170,7 +185,8 @@ TEST(Path, Add) {
     EXPECT_EQ(added("c:\\", "x"), "c:\\x");  // no doubled backslash after a root
     EXPECT_EQ(added("c:\\w\\", "x"), "c:\\w\\x");
     EXPECT_EQ(added("c:\\w", "x/y"), "c:\\w\\x\\y");
-    EXPECT_EQ(added("c:\\w", "/x"), "\\x");
+    EXPECT_EQ(added("c:\\w", "/x"), "\\x");  // a native full name replaces too
+    EXPECT_EQ(added("/srv/data", "in/x"), "\\srv\\data\\in\\x");
 }
 
 // ---- The current directory and ZoOurDir ----
