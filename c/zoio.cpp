@@ -26,8 +26,16 @@ const ModeEntry Modes[] = {
 
 constexpr uint16_t CopyBlock = 32000;
 
-// n bytes at p with every CR LF turned into LF, appended to out.
-void appendLf(String& out, const char* p, std::size_t n) {
+// Appends n bytes at p to out; false when they do not all fit in a String.
+bool appendFits(String& out, const char* p, std::size_t n) {
+    const bool fits = out.len() + n <= String::MaxLength;
+    out << String(p, uint16_t(fits ? n : String::MaxLength - out.len()));
+    return fits;
+}
+
+// n bytes at p with every CR LF turned into LF, appended to out; false when
+// they do not all fit.
+bool appendLf(String& out, const char* p, std::size_t n) {
     char piece[4096];
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -35,12 +43,12 @@ void appendLf(String& out, const char* p, std::size_t n) {
             continue;
         piece[k++] = p[i];
         if (k == sizeof piece) {
-            out << String(piece, uint16_t(k));
+            if (!appendFits(out, piece, k))
+                return false;
             k = 0;
         }
     }
-    if (k)
-        out << String(piece, uint16_t(k));
+    return appendFits(out, piece, k);
 }
 
 }  // namespace
@@ -110,6 +118,7 @@ void ZoBinFile::close() {
         hostCloseFile(fh);
     fh = -1;
     errFlag = 1;
+    eofFlag = 0;
 }
 
 uint16_t ZoBinFile::read(void* buf, uint16_t len) {
@@ -262,6 +271,9 @@ int ZoFile::doRead() {
     if (buf.len() != BlockSize)
         buf = String('\0', BlockSize);
     char* p = buf.CString();
+    // The end is met only when the block comes out empty: reads that find
+    // nothing behind a held-back CR leave the flag as it was.
+    const int16_t wasEof = eofFlag;
     uint16_t have = 0;
     if (brokenCrLf) {
         p[0] = '\r';
@@ -281,8 +293,7 @@ int ZoFile::doRead() {
     }
     bufOffs = 0;
     bufLen = int16_t(have + n);
-    if (bufLen == 0)
-        eofFlag = 1;
+    eofFlag = bufLen == 0 ? 1 : wasEof;
     return bufLen;
 }
 
@@ -314,11 +325,13 @@ String ZoFile::getLine() {
             uint16_t end = at > start && text[at - 1] == '\r' ? uint16_t(at - 1) : at;
             if (collected.empty())
                 return String(text + start, uint16_t(end - start));
-            return collected << String(text + start, uint16_t(end - start));
+            if (!appendFits(collected, text + start, end - start))
+                errFlag = 1;
+            return collected;
         }
         // No LF in the rest, so no CR LF pair either.
-        if (start < total)
-            collected << String(text + start, uint16_t(total - start));
+        if (start < total && !appendFits(collected, text + start, total - start))
+            errFlag = 1;
         start = 0;
         if (doRead() == 0)
             break;
@@ -332,9 +345,11 @@ String ZoFile::read() {
     if (rwMode != rwRead)
         return String();
     String all;
-    appendLf(all, buf.C(), std::size_t(bufOffs + bufLen));
+    bool fits = appendLf(all, buf.C(), std::size_t(bufOffs + bufLen));
     while (doRead() > 0)
-        appendLf(all, buf.C(), std::size_t(bufLen));
+        fits = appendLf(all, buf.C(), std::size_t(bufLen)) && fits;
+    if (!fits)
+        errFlag = 1;
     bufOffs = int16_t(bufOffs + bufLen);
     bufLen = 0;
     return all;

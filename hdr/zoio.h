@@ -10,7 +10,10 @@
 // ZoFile reads in blocks of 4096 bytes and hands out characters and lines
 // with CR LF turned into LF; it writes LF as CR LF, gathering output until
 // 4096 characters are waiting. It reads with "r" and writes with "w" or "a";
-// any other mode opens nothing.
+// any other mode opens nothing, without an exception. A line or a whole-file
+// read longer than a String holds (64490 characters) comes back cut, with
+// the error flag set. Both classes share one end-of-file flag, and a ZoFile
+// may be deleted through a ZoBinFile pointer.
 #ifndef ZOIO_H
 #define ZOIO_H
 
@@ -27,7 +30,7 @@ public:
     ZoBinFile(const String& fileName, const char* mode);
     // Wraps a handle the caller has; with ownFileHandle 0 it is never closed here.
     ZoBinFile(int16_t fileHandle, int16_t ownFileHandle);
-    ~ZoBinFile();
+    virtual ~ZoBinFile();
 
     void open(const char* fileName, const char* mode);
     void open(const String& fileName, const char* mode);
@@ -51,7 +54,10 @@ public:
     int32_t len();
 
     int ok() const { return fh != -1 && !errFlag; }
-    int eof() const { return fh != -1 && eofFlag; }
+    // Set by a read that found no more data; cleared by open, seek and close.
+    // A ZoFile also sets it when it reads with no file open, so that a loop
+    // until eof() ends.
+    int eof() const { return eofFlag; }
     void setInheritFlag(int) {}  // handles are never inherited on this host
 
     // The rest of src from its position to this file at its position: 1 when
@@ -78,7 +84,7 @@ public:
     ZoFile();
     ZoFile(const char* fileName, const char* mode);
     ZoFile(const String& fileName, const char* mode);
-    ~ZoFile();
+    ~ZoFile() override;
 
     void open(const char* fileName, const char* mode);
     void open(const String& fileName, const char* mode);
@@ -92,10 +98,12 @@ public:
     int getChar();
     // The next line without its LF. After the last line the next call gives
     // "" with eof() true; a last line without LF comes with eof() false.
+    // A line longer than a String holds is cut (the rest of it is skipped)
+    // and sets the error flag.
     String getLine();
     // Everything from the current block on, in LF form; eof() is true after.
+    // Longer text than a String holds is cut and sets the error flag.
     String read();
-    int eof() const { return eofFlag; }
 
     // Writing ("w", "a"): gathered in the buffer and written once 4096
     // characters wait. 0 when text could not be taken or written.
@@ -126,7 +134,6 @@ private:
     int16_t bufOffs;
     int16_t bufLen;
     int16_t brokenCrLf;
-    int16_t eofFlag;
     rwStatus rwMode;
 };
 

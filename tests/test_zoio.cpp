@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include <fcntl.h>
@@ -351,6 +352,55 @@ TEST_F(TextFile, ReadingMatchesTheReferenceConversionOnRandomText) {
     }
 }
 
+TEST_F(TextFile, TextLongerThanAStringIsCutAndSetsTheErrorFlag) {
+    const std::string longest(String::MaxLength, 'L');
+    const std::string tooLong(String::MaxLength + 5000, 'M');
+    put("f", longest + "\r\n" + tooLong + "\r\nnext\r\n");
+    {
+        ZoFile f(at("f"), "r");
+        EXPECT_EQ(str(f.getLine()), longest);
+        EXPECT_TRUE(f.ok());
+        EXPECT_EQ(str(f.getLine()), tooLong.substr(0, String::MaxLength));
+        EXPECT_FALSE(f.ok());  // the cut shows
+        EXPECT_EQ(str(f.getLine()), "next");  // and the next line is whole
+        f.rewind();
+        EXPECT_TRUE(f.ok());
+    }
+    {
+        ZoFile f(at("f"), "r");
+        EXPECT_EQ(f.read().len(), String::MaxLength);
+        EXPECT_FALSE(f.ok());
+        EXPECT_TRUE(f.eof());
+    }
+    put("g", longest);
+    ZoFile g(at("g"), "r");
+    EXPECT_EQ(str(g.read()), longest);
+    EXPECT_TRUE(g.ok());
+}
+
+TEST_F(TextFile, OneEndOfFileFlagAndDeletionThroughTheBase) {
+    put("src", "abc\r\n");
+    ZoFile src(at("src"), "r");
+    const ZoBinFile& asBin = src;
+    ZoFile dst(at("dst"), "w");
+    EXPECT_EQ(dst.copyFrom(src), 1);
+    EXPECT_EQ(src.eof(), 1);
+    EXPECT_EQ(asBin.eof(), 1);
+    src.rewind();
+    EXPECT_EQ(src.eof(), 0);
+    EXPECT_EQ(asBin.eof(), 0);
+    EXPECT_EQ(str(src.getLine()), "abc");
+    EXPECT_EQ(str(src.getLine()), "");
+    EXPECT_EQ(src.eof() + asBin.eof(), 2);
+    static_assert(std::has_virtual_destructor<ZoBinFile>::value, "ZoFile is deleted through ZoBinFile*");
+
+    // Deleting through the base runs ZoFile's destructor, which flushes.
+    ZoBinFile* out = new ZoFile(at("out"), "w");
+    static_cast<ZoFile*>(out)->putLine("kept");
+    delete out;
+    EXPECT_EQ(get("out"), "kept\r\n");
+}
+
 TEST_F(TextFile, LongLinesSpanManyBlocks) {
     std::string longLine(20000, 'L');
     put("f", "s\r\n" + longLine + "\r\nt");
@@ -359,8 +409,10 @@ TEST_F(TextFile, LongLinesSpanManyBlocks) {
 
 TEST_F(TextFile, OnlyTheThreeOneLetterModesOpen) {
     put("f", "abc");
-    for (const char* mode : {"r+", "w+", "a+", "x", ""}) {
-        ZoFile f(at("f"), mode);
+    // Unlike ZoBinFile, an unknown mode is no error: nothing is opened.
+    for (const char* mode : {"r+", "w+", "a+", "x", "rw", "R", ""}) {
+        ZoFile f;
+        EXPECT_NO_THROW(f.open(at("f"), mode)) << mode;
         EXPECT_FALSE(f.ok()) << mode;
         EXPECT_EQ(f.getChar(), -1);
     }
