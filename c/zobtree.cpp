@@ -568,3 +568,38 @@ void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) {
         h.put(HookOrder);
     }
 }
+
+// ---- In-order walk ----
+
+const ZoBTreeEntry* ZoBTreeBase::walkFirst(WalkPos& pos) const {
+    pos.node = ZoBnode::leftMost(itsRoot, &pos.slot);
+    return pos.node ? &pos.node->eye[pos.slot] : nullptr;
+}
+
+// The successor of an entry: the smallest entry under the leg right of it;
+// in a leaf, the next slot; after a leaf's last entry, the entry of the
+// first ancestor reached from a leg other than its last.
+const ZoBTreeEntry* ZoBTreeBase::walkNext(WalkPos& pos) {
+    ZoBnode* n = pos.node;
+    if (!n)
+        return nullptr;
+    if (ZoBnode* right = n->leg[pos.slot + 1]) {
+        pos.node = ZoBnode::leftMost(right, &pos.slot);
+        return &pos.node->eye[pos.slot];
+    }
+    if (pos.slot == 0) {
+        pos.slot = 1;
+        return &n->eye[1];
+    }
+    for (ZoBnode* dad = n->dad; dad; n = dad, dad = dad->dad) {
+        for (int i = 0; i < 2; ++i)
+            if (dad->leg[i] == n) {
+                pos.node = dad;
+                pos.slot = i;
+                return &dad->eye[i];
+            }
+    }
+    pos.node = nullptr;
+    pos.slot = -1;
+    return nullptr;
+}

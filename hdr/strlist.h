@@ -3,13 +3,16 @@
 // head, moves whole runs of links between lists without copying, merges
 // sorted lists and sorts itself (stable, relinking only). Every operation but
 // the link-level ones is virtual, so clients may derive their own lists.
+// Range-for reads the items from head to tail.
 #ifndef STRLIST_H
 #define STRLIST_H
 
 #include "str.h"
 #include "zonocopy.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // One node: the item and the next node (null at the tail). Links come from
 // the general heap; destroying one destroys its string.
@@ -61,6 +64,38 @@ public:
     void AddLink(StringLink* New);
     // Detaches the head link and hands it to the caller; null when empty.
     StringLink* PopLink();
+
+    // The items from head to tail, read-only; changing the list ends the walk.
+    class const_iterator {
+    public:
+        using value_type = String;
+        using reference = const String&;
+        using pointer = const String*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        const_iterator() = default;
+        explicit const_iterator(const StringLink* at) : link(at) {}
+        const String& operator*() const { return link->itsString; }
+        const String* operator->() const { return &link->itsString; }
+        const_iterator& operator++() {
+            link = link->itsNext;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            link = link->itsNext;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return link == other.link; }
+        bool operator!=(const const_iterator& other) const { return link != other.link; }
+
+    private:
+        const StringLink* link = nullptr;
+    };
+    using iterator = const_iterator;
+    const_iterator begin() const { return const_iterator(itsNose); }
+    const_iterator end() const { return const_iterator(); }
 
 protected:
     StringLink* itsNose;

@@ -6,6 +6,8 @@
 // The base works on void pointers and calls virtual hooks for ordering
 // (compare), disposal (delItem) and copying (_copyKey, _copyVal). ZoBTree<K,V>
 // types it; ZoBTreeI<int,V> keeps 16-bit signed keys in the key pointer itself.
+// The typed trees iterate (range-for) in key order through an in-order walk
+// of the nodes, each step constant time amortised.
 // A class that supplies hooks empties the tree in its own destructor, because
 // the base destructor runs with the hooks gone.
 #ifndef ZOBTREE_H
@@ -13,11 +15,14 @@
 
 #include "zonocopy.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 class String;
 
@@ -97,6 +102,16 @@ public:
     void Clear();
     // Puts a copy (_copyKey, _copyVal) of every entry of x into this tree.
     void MergeWith(const ZoBTreeBase& x);
+
+    // An in-order walk, for the iterators: the entry at the smallest key (null
+    // for an empty tree), then each next one (null after the greatest). pos
+    // is the walk's place; any change to the tree ends the walk.
+    struct WalkPos {
+        ZoBnode* node;
+        int slot;
+    };
+    const ZoBTreeEntry* walkFirst(WalkPos& pos) const;
+    static const ZoBTreeEntry* walkNext(WalkPos& pos);
 
     // Hooks, in this order.
     virtual void outOfMemory() const;  // throws "Out of memory"
@@ -183,6 +198,45 @@ private:
     void* extractEntry(ZoBnode* n, int found);
 };
 
+// Iterates a tree in key order. Make::of turns an entry into what the
+// iterator yields (by value: a small view of the key and the value).
+template <class Make> class ZoBTreeIterator {
+public:
+    using value_type = decltype(Make::of(std::declval<const ZoBTreeEntry&>()));
+    using reference = value_type;
+    using pointer = void;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::input_iterator_tag;
+
+    ZoBTreeIterator() = default;  // the end
+    explicit ZoBTreeIterator(const ZoBTreeBase& tree) : entry(tree.walkFirst(pos)) {}
+
+    value_type operator*() const { return Make::of(*entry); }
+    ZoBTreeIterator& operator++() {
+        entry = ZoBTreeBase::walkNext(pos);
+        return *this;
+    }
+    ZoBTreeIterator operator++(int) {
+        ZoBTreeIterator was = *this;
+        ++*this;
+        return was;
+    }
+    bool operator==(const ZoBTreeIterator& other) const { return entry == other.entry; }
+    bool operator!=(const ZoBTreeIterator& other) const { return entry != other.entry; }
+
+private:
+    ZoBTreeBase::WalkPos pos{nullptr, -1};
+    const ZoBTreeEntry* entry = nullptr;
+};
+
+// What iterating a tree yields, for `for (auto [key, value] : tree)`: the
+// key, and the value (a pointer to it, null for a stored null, in the trees
+// of objects).
+template <class K, class V> struct ZoBTreeItem {
+    K key;
+    V value;
+};
+
 // Typed tree over heap objects K and V. keyOwned / valOwned say whether
 // objects that leave the tree by deletion are deleted.
 template <class K, class V> class ZoBTree : protected ZoBTreeBase {
@@ -250,6 +304,20 @@ public:
     const K* KeyAt(int32_t I) const { return static_cast<const K*>(ZoBTreeBase::KeyAt(I)); }
 
     void MergeWith(const ZoBTree<K, V>& x) { ZoBTreeBase::MergeWith(x); }
+
+    // Range-for in key order, yielding ZoBTreeItem<const K&, V*> (const V*
+    // through a const tree).
+    template <class Val> struct MakeItem {
+        static ZoBTreeItem<const K&, Val*> of(const ZoBTreeEntry& e) {
+            return {*static_cast<const K*>(e.Key), static_cast<Val*>(e.Val)};
+        }
+    };
+    using iterator = ZoBTreeIterator<MakeItem<V>>;
+    using const_iterator = ZoBTreeIterator<MakeItem<const V>>;
+    iterator begin() { return iterator(*this); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(*this); }
+    const_iterator end() const { return const_iterator(); }
 
     int compare(void* key1, void* key2) const override {
         return threeWay(*static_cast<const K*>(key1), *static_cast<const K*>(key2), 0);
@@ -355,6 +423,17 @@ public:
     // 0 outside 1 .. Count().
     int16_t KeyAt(int32_t I) const { return num(ZoBTreeBase::KeyAt(I)); }
     void MergeWith(const ZoBTreeI<int, V>& x) { ZoBTreeBase::MergeWith(x); }
+
+    // Range-for in key order, yielding ZoBTreeItem<int16_t, V*>.
+    template <class Val> struct MakeItem {
+        static ZoBTreeItem<int16_t, Val*> of(const ZoBTreeEntry& e) { return {num(e.Key), static_cast<Val*>(e.Val)}; }
+    };
+    using iterator = ZoBTreeIterator<MakeItem<V>>;
+    using const_iterator = ZoBTreeIterator<MakeItem<const V>>;
+    iterator begin() { return iterator(*this); }
+    iterator end() { return iterator(); }
+    const_iterator begin() const { return const_iterator(*this); }
+    const_iterator end() const { return const_iterator(); }
 
     int compare(void* key1, void* key2) const override { return ZoBTreeBase::int16Order(key1, key2); }
     // Keys are numbers: only values are ever deleted.

@@ -7,7 +7,8 @@
 //
 // ZoDictBase holds the mode and the key helpers; ZoDict<T> joins it to a
 // ZoBTree<String,T>; ZoDictS holds String values and ZoDictI<int> 16-bit
-// integers kept in the value pointer.
+// integers kept in the value pointer. Range-for yields the (adjusted) key
+// and the value in key order, as the tree's iteration does.
 #ifndef ZODICT_H
 #define ZODICT_H
 
@@ -259,6 +260,17 @@ public:
             *val = num(v);
     }
     void MergeWith(const ZoDictI<int>& x) { ZoBTreeBase::MergeWith(x); }
+
+    // Range-for in key order, yielding ZoBTreeItem<const String&, int16_t>.
+    struct MakeItem {
+        static ZoBTreeItem<const String&, int16_t> of(const ZoBTreeEntry& e) {
+            return {*static_cast<const String*>(e.Key), num(e.Val)};
+        }
+    };
+    using iterator = ZoBTreeIterator<MakeItem>;
+    using const_iterator = iterator;
+    iterator begin() const { return iterator(*this); }
+    iterator end() const { return iterator(); }
 
     void* _copyVal(void* aVal) const override { return aVal; }
     // Values are numbers: only keys are ever deleted.

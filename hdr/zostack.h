@@ -12,6 +12,8 @@
 // one block, then adds whole blocks; only blocks whose element count changes
 // are re-allocated, so the addresses of elements in full blocks stay valid.
 //
+// ZoStack<T> iterates (range-for) over its elements from index 0 up.
+//
 // Slots at or above the depth keep whatever they last held (the default value
 // from aloc, or a value left by pop or remove) until they are overwritten or
 // their block is released: lowering the depth destroys nothing.
@@ -20,7 +22,9 @@
 
 #include "zonocopy.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <new>
 
 class ZO_API ZoStackBase : private ZoNoCopy {
@@ -103,7 +107,8 @@ protected:
     }
     static uint64_t reciprocal(uint32_t d) { return ((uint64_t(1) << 48) + d - 1) / d; }
     static uint32_t quotient(uint32_t n, uint64_t recip) {
-        return uint32_t((static_cast<unsigned __int128>(n) * recip) >> 48);
+        __extension__ typedef unsigned __int128 Wide;  // __extension__: no pedantic warning
+        return uint32_t((static_cast<Wide>(n) * recip) >> 48);
     }
 
     // Raises the capacity by the growth rule so that one more element fits.
@@ -158,6 +163,43 @@ public:
 
     void append(const ZoStack<T>& x) { ZoStackBase::append(x); }
     void copyFrom(const ZoStack<T>& x) { ZoStackBase::copyFrom(x); }
+
+    // The elements from index 0 to the top, in place. A push that grows the
+    // stack may move elements of the last block: it ends the walk.
+    template <class Elem> class Iter {
+    public:
+        using value_type = T;
+        using reference = Elem&;
+        using pointer = Elem*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        Iter() = default;
+        Iter(const ZoStack* s, uint32_t i) : stack(s), index(i) {}
+        Elem& operator*() const { return *stack->at(index); }
+        Elem* operator->() const { return stack->at(index); }
+        Iter& operator++() {
+            ++index;
+            return *this;
+        }
+        Iter operator++(int) {
+            Iter was = *this;
+            ++index;
+            return was;
+        }
+        bool operator==(const Iter& other) const { return index == other.index; }
+        bool operator!=(const Iter& other) const { return index != other.index; }
+
+    private:
+        const ZoStack* stack = nullptr;
+        uint32_t index = 0;
+    };
+    using iterator = Iter<T>;
+    using const_iterator = Iter<const T>;
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, dpth); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, dpth); }
 
 protected:
     void* aloc(unsigned int n) override { return new (std::nothrow) T[n]; }

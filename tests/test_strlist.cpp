@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -288,6 +289,21 @@ TEST(StringListSort, StableRelinkingAgainstStdStableSort) {
             delete k;
         }
     }
+}
+
+TEST(StringListIterate, RangeForReadsHeadToTail) {
+    StringList l;
+    EXPECT_TRUE(l.begin() == l.end());
+    fill(l, {"c", "", "a"});
+    Items seen;
+    for (const String& s : l)
+        seen.push_back(std::string(s.CString(), s.len()));
+    EXPECT_EQ(seen, (Items{"c", "", "a"}));
+    l.Sort();
+    auto it = l.begin();
+    EXPECT_EQ(it->len(), 0);
+    EXPECT_STREQ((*++it).CString(), "a");
+    EXPECT_EQ(std::distance(l.begin(), l.end()), 3);
 }
 
 TEST(StringListCopy, IndependentCopies) {

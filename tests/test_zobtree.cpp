@@ -703,4 +703,76 @@ TEST(ZoBTreeTyped, IntegerTreeStoresGivenPointers) {
     EXPECT_EQ(kept, "kept");
 }
 
+// ---- iteration ------------------------------------------------------------
+
+// Range-for visits every entry in key order, on trees of every size and shape
+// that insertions and removals of random keys leave, the empty tree included.
+TEST(ZoBTreeIterate, WalksInKeyOrderLikeStdMap) {
+    std::mt19937 rng(31);
+    for (int size : {0, 1, 2, 3, 7, 50, 1000}) {
+        SCOPED_TRACE(size);
+        ZoBTree<int, int> t(1, 1);
+        ZoBTreeI<int, int> ti(1);
+        std::map<int, int> model;
+        std::uniform_int_distribution<int> key(-20000, 20000);
+        while (int(model.size()) < size) {
+            const int k = key(rng);
+            t.Put(k, k * 3);
+            ti.Put(int16_t(k), k * 3);
+            model[k] = k * 3;
+        }
+        const auto same = [&](const char* when) {
+            std::vector<std::pair<int, int>> got, gotI, gotConst;
+            for (auto [k, v] : t)
+                got.emplace_back(k, *v);
+            for (auto [k, v] : ti)
+                gotI.emplace_back(k, *v);
+            for (const auto& item : std::as_const(t))
+                gotConst.emplace_back(item.key, *item.value);
+            const std::vector<std::pair<int, int>> want(model.begin(), model.end());
+            EXPECT_EQ(got, want) << when;
+            EXPECT_EQ(gotI, want) << when;
+            EXPECT_EQ(gotConst, want) << when;
+            EXPECT_EQ(std::distance(t.begin(), t.end()), std::ptrdiff_t(model.size())) << when;
+        };
+        same("after insertion");
+        // Remove about half, in random order, then all but a few.
+        std::vector<int> keys;
+        for (const auto& kv : model)
+            keys.push_back(kv.first);
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i == keys.size() / 2)
+                same("after removing half");
+            if (i + 3 >= keys.size())
+                break;
+            EXPECT_EQ(t.Remove(keys[i]), 1);
+            EXPECT_EQ(ti.Remove(int16_t(keys[i])), 1);
+            model.erase(keys[i]);
+        }
+        same("after removals");
+    }
+}
+
+TEST(ZoBTreeIterate, ValuesAreReachedInPlaceAndNullValuesShow) {
+    ZoBTree<String, int> t(1, 1);
+    for (const char* k : {"b", "c", "a"})
+        t.Put(k, 1);
+    for (auto [key, value] : t)
+        *value += key.get(1);
+    EXPECT_EQ(*t.Get("a"), 1 + 'a');
+    EXPECT_EQ(*t.Get("c"), 1 + 'c');
+
+    ZoBTreeI<int, String> ti(0);
+    String kept("kept");
+    ti.Put(2, &kept);
+    ti.Put(1, static_cast<const String*>(nullptr));
+    auto it = ti.begin();
+    EXPECT_EQ((*it).key, 1);
+    EXPECT_EQ((*it).value, nullptr);
+    ++it;
+    EXPECT_EQ((*it).value, &kept);
+    EXPECT_TRUE(++it == ti.end());
+}
+
 }  // namespace

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -22,6 +24,8 @@ struct Tracked {
     Tracked(const Tracked& o) : v(o.v) { ++live; }
     ~Tracked() { --live; }
 };
+
+std::string str(const String& s) { return std::string(s.CString(), s.len()); }
 
 template <class D> std::string keys(const D& d) { return d.GlueKeys("|").CString(); }
 
@@ -346,6 +350,53 @@ TEST(ZoDictI, IntegersInTheValuePointer) {
     EXPECT_EQ(pk, "x");
     EXPECT_EQ(v, 0);
     EXPECT_EQ(d.Count(), 1);
+}
+
+// Range-for yields the adjusted keys in byte order with their values.
+TEST(ZoDictIterate, EveryKindYieldsKeysInOrderWithTheirValues) {
+    std::mt19937 rng(5);
+    ZoDict<Tracked> d(CaseInsensitive, 1);
+    ZoDictS ds(CaseSensitive);
+    ZoDictI<int> di(CaseInsensitiveTrimmed);
+    std::map<std::string, int> model;
+    for (int i = 0; i < 300; ++i) {
+        std::string k(1 + rng() % 3, 'a');
+        for (char& c : k)
+            c = char('a' + rng() % 6);
+        const int v = int(rng() % 1000) - 500;
+        d.Put(String(k.c_str()).upper(), Tracked(v));
+        ds.Put(k.c_str(), String(v));
+        di.Put((" " + k + " ").c_str(), int16_t(v));
+        model[k] = v;
+    }
+    for (const auto& [k, v] : model)
+        if (v % 3 == 0) {
+            d.Remove(k.c_str());
+            ds.Remove(k.c_str());
+            di.Remove(k.c_str());
+        }
+    for (auto it = model.begin(); it != model.end();)
+        it = it->second % 3 == 0 ? model.erase(it) : std::next(it);
+
+    std::map<std::string, int> got, gotS, gotI;
+    for (auto [key, value] : d)
+        got.emplace(str(key), value->v);
+    for (const auto& item : std::as_const(ds))
+        gotS.emplace(str(item.key), item.value->atoi());
+    for (auto [key, value] : di)
+        gotI.emplace(str(key), value);
+    EXPECT_EQ(got, model);
+    EXPECT_EQ(gotS, model);
+    EXPECT_EQ(gotI, model);
+
+    // In the order of the stored keys, as GlueKeys lists them.
+    String glued;
+    for (auto [key, value] : ds)
+        glued << (glued.empty() ? "" : "|") << key;
+    EXPECT_EQ(str(glued), keys(ds));
+
+    ZoDictS empty(CaseSensitive);
+    EXPECT_TRUE(empty.begin() == empty.end());
 }
 
 }  // namespace

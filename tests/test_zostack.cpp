@@ -528,6 +528,34 @@ TEST_F(ZoStackTest, HoldsStrings) {
     EXPECT_TRUE(s.IsEmpty());
 }
 
+TEST_F(ZoStackTest, RangeForVisitsEveryElementInPlaceAcrossBlocks) {
+    ZoStack<uint32_t> s;  // 16250 to a block
+    for (uint32_t i = 0; i < 40000; ++i)
+        s.push(i * 7);
+    s.pop(5);
+    uint32_t n = 0;
+    for (uint32_t& v : s) {
+        EXPECT_EQ(v, n * 7) << n;
+        v = n++;
+    }
+    EXPECT_EQ(n, 39995u);
+    EXPECT_EQ(s[20000], 20000u);
+    uint64_t sum = 0;
+    for (const uint32_t& v : static_cast<const ZoStack<uint32_t>&>(s))
+        sum += v;
+    EXPECT_EQ(sum, uint64_t(39994) * 39995 / 2);
+
+    ZoStack<String> empty;
+    EXPECT_TRUE(empty.begin() == empty.end());
+    ZoStack<String> names;
+    names.push("a");
+    names.push("b");
+    String joined;
+    for (const String& x : names)
+        joined << x;
+    EXPECT_STREQ(joined.CString(), "ab");
+}
+
 TEST_F(ZoStackTest, ZeroElementSizeIsRefused) {
     struct Zero : ZoStackBase {
         Zero() : ZoStackBase(0, 0) {}
