@@ -3,6 +3,10 @@
 #ifndef ZONOCOPY_H
 #define ZONOCOPY_H
 
+#if !defined(__cplusplus) || __cplusplus < 201703L
+#error "the ZOUT headers need C++17 or later: compile with -std=c++17"
+#endif
+
 // The library is built with hidden visibility; ZO_API marks what it exports.
 #define ZO_API __attribute__((visibility("default")))
 

@@ -15,8 +15,13 @@ ensure() {
     aptInstall "$2" || { echo "   could not install it: $3"; return 1; }
 }
 
-# The install test builds a client through pkg-config.
-ensure pkg-config pkg-config "the install test will skip its pkg-config half" || true
+# The install test builds a client through pkg-config and makes the Debian
+# packages (cpack needs dpkg-shlibdeps and file); the header test compiles
+# every header with clang++ as well as g++.
+ensure pkg-config pkg-config "the install test will skip its pkg-config part" || true
+ensure dpkg-shlibdeps dpkg-dev "the install test will skip the Debian packages" || true
+ensure file file "the install test will skip the Debian packages" || true
+ensure clang++ clang "the header test will skip clang++" || true
 ensure clang-format clang-format "the format check cannot run"
 
 echo "== format check"

@@ -1,10 +1,11 @@
 // A tiny client of the installed library: two threads count under a lock,
-// then a String reports the total and the text of a caught ZoErr.
-// It prints "client: 2000 done".
-#include "str.h"
-#include "zoerr.h"
-#include "zosema.h"
-#include "zothread.h"
+// then a String reports the total, the text of a caught ZoErr and the
+// library's version. It prints "client: 2000 done (zout 0.1.0)".
+#include <zout/str.h>
+#include <zout/zoerr.h>
+#include <zout/zosema.h>
+#include <zout/zothread.h>
+#include <zout/zoutversion.h>
 
 #include <cstdio>
 
@@ -37,6 +38,8 @@ int main() {
     } catch (const ZoErr& e) {
         line << " " << e.msg();
     }
+    line << " (zout " << String(ZOUT_VERSION_MAJOR) << '.' << String(ZOUT_VERSION_MINOR) << '.'
+         << String(ZOUT_VERSION_PATCH) << ")";
     std::printf("%s\n", line.CString());
     return 0;
 }
