@@ -45,9 +45,7 @@ const char* slashOf(const String& name) {
     return at >= 0 && name.C()[at] == '/' ? "/" : "\\";
 }
 
-bool isBareRoot(const String& name) {
-    return name.len() == 3 && name.C()[1] == ':' && isSlash(name.C()[2]);
-}
+bool isBareRoot(const String& name) { return name.len() == 3 && name.C()[1] == ':' && isSlash(name.C()[2]); }
 
 // A host time in the library's 32-bit count; -1 when it does not fit.
 ZoTime narrow(int64_t t) { return ZoTime(t < INT32_MIN || t > INT32_MAX ? int32_t(-1) : int32_t(t)); }

@@ -361,7 +361,7 @@ TEST_F(TextFile, TextLongerThanAStringIsCutAndSetsTheErrorFlag) {
         EXPECT_EQ(str(f.getLine()), longest);
         EXPECT_TRUE(f.ok());
         EXPECT_EQ(str(f.getLine()), tooLong.substr(0, String::MaxLength));
-        EXPECT_FALSE(f.ok());  // the cut shows
+        EXPECT_FALSE(f.ok());                 // the cut shows
         EXPECT_EQ(str(f.getLine()), "next");  // and the next line is whole
         f.rewind();
         EXPECT_TRUE(f.ok());
