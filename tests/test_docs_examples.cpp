@@ -29,11 +29,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <unistd.h>
@@ -69,6 +72,57 @@ TEST(DocsExamples, Strings) {
     EXPECT_STREQ(joined.CString(), "(1815),Ada,LON,Lovelace,of");
     EXPECT_STREQ(third.CString(), "0.3333333");
     EXPECT_STREQ(hex.CString(), "486921");
+}
+
+TEST(DocsExamples, Readme) {
+    testing::internal::CaptureStdout();
+    // [doc ../README.md]
+    String line("Hello");
+    line << ", " << String(42) << '!';  // appends chain; numbers print exactly
+    if (line > "Hello")                 // byte order, shorter first
+        std::printf("%s (%u)\n", line.CString(), line.len());
+    ZoFile notes("/no/such/dir/notes.txt", "r");  // files keep flags, they do not throw
+    try {
+        if (!notes.ok())
+            ZoThrow("cannot open: %s");  // "%s" becomes the last system error
+    } catch (const ZoErr& e) {
+        std::printf("%s\n", e.msg().CString());
+    }
+    // [/doc]
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Hello, 42! (10)\ncannot open: No such file or directory\n");
+}
+
+TEST(DocsExamples, StringsWithTheStandardLibrary) {
+    // [doc strings.md]
+    String path("/tmp");
+    path << '/' << "notes";               // a char appends that character
+    path += '.';                          // += too
+    path << "txt";                        // "/tmp/notes.txt"
+    String code = String('x');            // "120": String(char) is a number like any integer
+    String letter = String('x', 1);       // "x": one copy of the character
+    std::string_view view = path;         // the characters, no copy
+    String back(std::string("a\0b", 3));  // from a std::string_view (explicit), zeros kept
+
+    std::ostringstream out;
+    out << path << " " << back.len();      // "/tmp/notes.txt 3"
+    std::unordered_map<String, int> seen;  // std::hash<String> hashes the characters
+    ++seen[path];
+
+    StringList words;
+    words.Parse("to be or not");
+    String firsts;
+    for (const String& w : words)  // range-for, head to tail
+        firsts << w.get(1);        // "tbon"
+    // [/doc]
+
+    EXPECT_STREQ(path.CString(), "/tmp/notes.txt");
+    EXPECT_STREQ(code.CString(), "120");
+    EXPECT_STREQ(letter.CString(), "x");
+    EXPECT_EQ(view, "/tmp/notes.txt");
+    EXPECT_EQ(back.len(), 3);
+    EXPECT_EQ(out.str(), "/tmp/notes.txt 3");
+    EXPECT_EQ(seen[String("/tmp/notes.txt")], 1);
+    EXPECT_STREQ(firsts.CString(), "tbon");
 }
 
 TEST(DocsExamples, Containers) {
@@ -132,6 +186,35 @@ TEST(DocsExamples, ContainersByKey) {
     EXPECT_STREQ(apple.CString(), "green");
     EXPECT_TRUE(plum.empty());
     EXPECT_STREQ(keys.CString(), "apple, cherry");
+}
+
+TEST(DocsExamples, ContainersRangeFor) {
+    // [doc containers.md]
+    ZoStack<int> marks;
+    for (int m : {3, 1, 2})
+        marks.push(m);
+    for (int& m : marks)  // elements in place, from index 0
+        m *= 10;          // 30, 10, 20
+
+    ZoBTree<String, int> born(1, 1);
+    born.Put("Grace", 1906);
+    born.Put("Ada", 1815);
+    String order;
+    for (auto [name, year] : born)                     // key order; year points to the value
+        order << name << "=" << String(*year) << " ";  // "Ada=1815 Grace=1906 "
+
+    ZoDictI<int> votes(CaseInsensitive);
+    votes.Put("Yes", 3);
+    votes.Put("no", 5);
+    int total = 0;
+    for (auto [key, count] : votes)  // "no" 5, then "yes" 3: integers by value
+        total += count;              // 8
+    // [/doc]
+
+    EXPECT_EQ(marks[0], 30);
+    EXPECT_EQ(marks[2], 20);
+    EXPECT_STREQ(order.CString(), "Ada=1815 Grace=1906 ");
+    EXPECT_EQ(total, 8);
 }
 
 namespace {
@@ -276,6 +359,43 @@ TEST(DocsExamples, Shell) {
     unsetenv("ZOUT_DRIVE_D");
     std::remove((std::string(root) + "/App.ini").c_str());
     std::remove(answers.c_str());
+    rmdir(root);
+}
+
+TEST(DocsExamples, FilesNativeNamesAndLongText) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    const String tmp(root);
+
+    // [doc files.md]
+    // tmp is a directory such as "/tmp/zout-docs.1a2b3c": native names work too.
+    String name = ZoFullName(tmp, "big", "txt");  // joined with "/", the separator tmp uses
+    String dir, file, ext;
+    ZoSplitName(name, dir, file, ext);  // dir is tmp, file "big", ext "txt"
+    int full = ZoIsFullName(name);      // 1: it starts with "/"
+
+    ZoCreateFile(name, String('x', 60000));
+    ZoAppendToFile(name, String('y', 10000));  // 70000 characters
+    ZoFile in(name, "r");
+    String text = in.read();  // only the first 64490 fit in a String
+    int whole = in.ok();      // 0: the text was cut, and the error flag says so
+
+    ZoBinFile raw(name, "r");  // longer files: read them in blocks
+    char block[4096];
+    int32_t bytes = 0;
+    for (uint16_t n = raw.read(block, sizeof block); n > 0; n = raw.read(block, sizeof block))
+        bytes += n;  // 70000 in the end
+    // [/doc]
+
+    EXPECT_STREQ(name.CString(), (std::string(root) + "/big.txt").c_str());
+    EXPECT_STREQ(dir.CString(), root);
+    EXPECT_STREQ(file.CString(), "big");
+    EXPECT_STREQ(ext.CString(), "txt");
+    EXPECT_EQ(full, 1);
+    EXPECT_EQ(text.len(), String::MaxLength);
+    EXPECT_EQ(whole, 0);
+    EXPECT_EQ(bytes, 70000);
+    ZoDeleteFile(name);
     rmdir(root);
 }
 
@@ -550,7 +670,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 12u);
+    EXPECT_EQ(all.size(), 16u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

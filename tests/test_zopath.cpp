@@ -148,6 +148,8 @@ TEST(Path, Normalize) {
         {"c:\\a\\.", "c:\\a"},
         {"\\a\\b\\..\\..\\..\\c", "\\..\\c"},  // the step above the root stays
         {"a\\.\\.\\b", "a\\.\\b"},             // one replacing pass
+        {"a\\.\\.\\.\\.\\b", "a\\.\\.\\b"},    // every second of a run stays
+        {".\\x", ".\\x"},                      // a leading "." step stays
         {"..\\..\\x", "..\\..\\x"},
         {"\\..\\x", "\\..\\x"},
         {"..\\x\\..\\y", "..\\y"},
