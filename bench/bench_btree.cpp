@@ -2,7 +2,9 @@
 // and against the order-statistics tree of __gnu_pbds and std::map with
 // std::next (key at a position, removal at a position). Keys are the
 // 11-character texts of bench::keys, inserted, found and removed in scrambled
-// orders; values are ints. ZoBTreeI (16-bit keys) is measured at 10^3.
+// orders; values are ints. ZoBTreeI (16-bit keys) is measured at 10^3. A
+// whole range-for over the tree is measured against std::map's and against
+// a loop over KeyValAt positions.
 #include "bench_util.h"
 
 #include "str.h"
@@ -14,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef ZOUT_BENCH_ABSL
@@ -243,6 +246,53 @@ template <class Map> void removeAt(benchmark::State& st, std::size_t n, std::siz
     perOp(st, double(count));
 }
 
+// Visits every entry once, summing key lengths and values; per entry.
+template <class Visit> void iterate(benchmark::State& st, std::size_t n, Visit visit) {
+    for (auto _ : st)
+        benchmark::DoNotOptimize(visit());
+    perOp(st, double(n));
+}
+
+void registerIteration(std::size_t n, const std::string& size) {
+    auto zout = std::make_shared<ZoBTree<String, int>>(1, 1);
+    auto map = std::make_shared<std::map<std::string, int>>();
+    const KeySet& s = keySet(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        zout->Put(s.zkeys[i], int(i));
+        (*map)[s.keys[i]] = int(i);
+    }
+    const std::string w = "btree/iterate " + size + " String keys";
+    bench::add(w, "ZOUT", [=](benchmark::State& st) {
+        iterate(st, n, [&] {
+            std::size_t sum = 0;
+            for (auto [key, value] : *zout)
+                sum += key.len() + std::size_t(*value);
+            return sum;
+        });
+    });
+    bench::add(w, "ZOUT KeyValAt loop", [=](benchmark::State& st) {
+        iterate(st, n, [&] {
+            std::size_t sum = 0;
+            for (int32_t i = 1; i <= zout->Count(); ++i) {
+                const String* key;
+                const int* value;
+                std::as_const(*zout).KeyValAt(i, key, value);
+                sum += key->len() + std::size_t(*value);
+            }
+            return sum;
+        });
+    });
+    bench::add(w, "std::map", [=](benchmark::State& st) {
+        iterate(st, n, [&] {
+            std::size_t sum = 0;
+            for (const auto& [key, value] : *map)
+                sum += key.size() + std::size_t(value);
+            return sum;
+        });
+        target(st, 1.0);
+    });
+}
+
 std::string sizeName(std::size_t n) { return n == 1000 ? "10^3" : n == 100000 ? "10^5" : "10^6"; }
 
 void registerKeyed(std::size_t n) {
@@ -338,6 +388,7 @@ const bool registered = [] {
     }
     for (std::size_t n : {std::size_t(1000), std::size_t(100000), std::size_t(1000000)})
         registerPositional(n);
+    registerIteration(100000, sizeName(100000));
     return true;
 }();
 }  // namespace
