@@ -59,7 +59,10 @@ strict="-Wall -Wextra -Wpedantic -Werror"
 expected="client: 2000 done (zout $version)"
 run_client() {  # run_client <program> <method> <libdir the client must load>
     local out
-    ldd "$1" | grep -q "$3/libzout.so" || fail "$2 client does not load the library in $3"
+    # The output is taken whole first: grep -q leaving early must not break the pipe.
+    local libs
+    libs=$(ldd "$1")
+    grep -q "$3/libzout.so" <<<"$libs" || fail "$2 client does not load the library in $3"
     out=$("$1") || fail "$2 client exited with $?"
     [ "$out" = "$expected" ] || fail "$2 client printed '$out', expected '$expected'"
     echo "$2 client: $out"
@@ -192,8 +195,8 @@ else
     runtime=$(ls "$debs"/libzout0_*.deb 2>/dev/null) || fail "no libzout0 package"
     dev=$(ls "$debs"/libzout-dev_*.deb 2>/dev/null) || fail "no libzout-dev package"
     [ "$(dpkg-deb -f "$runtime" Version)" = "$version" ] || fail "libzout0 is not version $version"
-    dpkg-deb -f "$dev" Depends | grep -q "libzout0 (= $version)" || fail "libzout-dev does not depend on libzout0 $version"
-    dpkg-deb -f "$runtime" Depends | grep -q "libstdc++" || fail "libzout0 does not depend on the C++ runtime"
+    grep -q "libzout0 (= $version)" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "libzout-dev does not depend on libzout0 $version"
+    grep -q "libstdc++" <<<"$(dpkg-deb -f "$runtime" Depends)" || fail "libzout0 does not depend on the C++ runtime"
     runtimeFiles=$(dpkg-deb -c "$runtime")
     devFiles=$(dpkg-deb -c "$dev")
     grep -q "/usr/$libdir/libzout.so.$version" <<<"$runtimeFiles" || fail "libzout0 lacks the library"
@@ -218,7 +221,7 @@ else
     if command -v dpkg >/dev/null &&
         dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --unpack "$runtime" "$dev" "$tools" \
             >"$work/dpkg.log" 2>&1; then
-        dpkg --root="$root" -L libzout0 | grep -q "libzout.so.$version" || fail "dpkg does not list libzout0's files"
+        grep -q "libzout.so.$version" <<<"$(dpkg --root="$root" -L libzout0)" || fail "dpkg does not list libzout0's files"
         echo "   unpacked by dpkg"
     else
         cat "$work/dpkg.log" 2>/dev/null || true
