@@ -1,7 +1,7 @@
 // SharedMemory: a base whose objects live in host memory blocks shared by
 // every user of the library instance (on this host: the process).
-#ifndef SHARDMEM_H
-#define SHARDMEM_H
+#ifndef ZOUT_SHARDMEM_H
+#define ZOUT_SHARDMEM_H
 
 #include "zonocopy.h"
 

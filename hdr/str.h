@@ -6,8 +6,8 @@
 // replacing, hex coding) and the number conversions, with DoubleToString.
 // At the end: the standard library's ways in and out (std::string_view both
 // ways, writing to a std::ostream, std::hash).
-#ifndef STR_H
-#define STR_H
+#ifndef ZOUT_STR_H
+#define ZOUT_STR_H
 
 #include "zomem.h"
 

@@ -4,8 +4,8 @@
 // sorted lists and sorts itself (stable, relinking only). Every operation but
 // the link-level ones is virtual, so clients may derive their own lists.
 // Range-for reads the items from head to tail.
-#ifndef STRLIST_H
-#define STRLIST_H
+#ifndef ZOUT_STRLIST_H
+#define ZOUT_STRLIST_H
 
 #include "str.h"
 #include "zonocopy.h"

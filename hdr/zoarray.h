@@ -1,7 +1,7 @@
 // ZoArrayBase and ZoArray<T>: a small raw array on the general heap. The base
 // owns the pointer and count; the template supplies allocation and release.
-#ifndef ZOARRAY_H
-#define ZOARRAY_H
+#ifndef ZOUT_ZOARRAY_H
+#define ZOUT_ZOARRAY_H
 
 #include "zonocopy.h"
 

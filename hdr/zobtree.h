@@ -10,8 +10,8 @@
 // of the nodes, each step constant time amortised.
 // A class that supplies hooks empties the tree in its own destructor, because
 // the base destructor runs with the hooks gone.
-#ifndef ZOBTREE_H
-#define ZOBTREE_H
+#ifndef ZOUT_ZOBTREE_H
+#define ZOUT_ZOBTREE_H
 
 #include "zonocopy.h"
 

@@ -8,8 +8,8 @@
 //   ZoCopier<T>       - the typed handle for a T derived from a counter.
 // Every object that a handle may release must have been made with new. An
 // object no handle ever referred to keeps count 0 and is its creator's.
-#ifndef ZOCOPIER_H
-#define ZOCOPIER_H
+#ifndef ZOUT_ZOCOPIER_H
+#define ZOUT_ZOCOPIER_H
 
 #include "zosema.h"
 

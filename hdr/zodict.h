@@ -9,8 +9,8 @@
 // ZoBTree<String,T>; ZoDictS holds String values and ZoDictI<int> 16-bit
 // integers kept in the value pointer. Range-for yields the (adjusted) key
 // and the value in key order, as the tree's iteration does.
-#ifndef ZODICT_H
-#define ZODICT_H
+#ifndef ZOUT_ZODICT_H
+#define ZOUT_ZODICT_H
 
 #include "str.h"
 #include "zobtree.h"

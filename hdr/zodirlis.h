@@ -6,8 +6,8 @@
 // read-only; "." and ".." of a subdirectory too), volume labels excepted.
 // Nothing here throws: a missing directory or a pattern without matches
 // gives a list that is not ok from the start.
-#ifndef ZODIRLIS_H
-#define ZODIRLIS_H
+#ifndef ZOUT_ZODIRLIS_H
+#define ZOUT_ZODIRLIS_H
 
 #include "str.h"
 #include "zonocopy.h"

@@ -1,7 +1,7 @@
 // ZoErr, the one exception the library throws, and the functions that raise
 // it. Every failure the library detects itself arrives as a ZoErr by value.
-#ifndef ZOERR_H
-#define ZOERR_H
+#ifndef ZOUT_ZOERR_H
+#define ZOUT_ZOERR_H
 
 #include "str.h"
 

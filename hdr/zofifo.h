@@ -12,8 +12,8 @@
 //                 member takes it out of its list.
 // A list built with own = true deletes what it still holds when cleared or
 // destroyed; what pop hands out belongs to the caller. No list takes locks.
-#ifndef ZOFIFO_H
-#define ZOFIFO_H
+#ifndef ZOUT_ZOFIFO_H
+#define ZOUT_ZOFIFO_H
 
 #include "zonocopy.h"
 

@@ -14,8 +14,8 @@
 // read longer than a String holds (64490 characters) comes back cut, with
 // the error flag set. Both classes share one end-of-file flag, and a ZoFile
 // may be deleted through a ZoBinFile pointer.
-#ifndef ZOIO_H
-#define ZOIO_H
+#ifndef ZOUT_ZOIO_H
+#define ZOUT_ZOIO_H
 
 #include "str.h"
 #include "zonocopy.h"

@@ -3,8 +3,8 @@
 // 1024 bytes; larger ones come from the general heap. A pooled object's slot
 // offset in its chunk is the low 16 bits of its address (chunks are 64 KB
 // aligned), so objects carry no bookkeeping of their own.
-#ifndef ZOMEM_H
-#define ZOMEM_H
+#ifndef ZOUT_ZOMEM_H
+#define ZOUT_ZOMEM_H
 
 #include "zonocopy.h"
 

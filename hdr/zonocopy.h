@@ -1,7 +1,7 @@
 // The library's frame: the export marker every public declaration carries,
 // and ZoNoCopy, the empty base of classes that must never be copied.
-#ifndef ZONOCOPY_H
-#define ZONOCOPY_H
+#ifndef ZOUT_ZONOCOPY_H
+#define ZOUT_ZONOCOPY_H
 
 #if !defined(__cplusplus) || __cplusplus < 201703L
 #error "the ZOUT headers need C++17 or later: compile with -std=c++17"

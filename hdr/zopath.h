@@ -6,8 +6,8 @@
 // ("..\..\x", "\..\x", "c:\..\x"), a trailing "\" stays, doubled "\" and
 // letter case are kept. A path that folds down to its root keeps the root
 // ("c:\a\.." is "c:\", "\a\.." is "\"); a relative one folds to "" ("a\..").
-#ifndef ZOPATH_H
-#define ZOPATH_H
+#ifndef ZOUT_ZOPATH_H
+#define ZOUT_ZOPATH_H
 
 #include "str.h"
 

@@ -4,8 +4,8 @@
 // seeds itself from the process, the thread and the millisecond tick.
 // Positions are kept as indexes, so copies are independent generators that
 // continue from the same point.
-#ifndef ZORAND_H
-#define ZORAND_H
+#ifndef ZOUT_ZORAND_H
+#define ZOUT_ZORAND_H
 
 #include "zonocopy.h"
 

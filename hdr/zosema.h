@@ -1,8 +1,8 @@
 // Locks: the abstract ZoLocker, the recursive ZoMutex, the counting ZoSema,
 // the readers-writer ZoRWLock and the scoped guard ZoLock. They are real
 // primitives: the library's shared state is used from many threads at once.
-#ifndef ZOSEMA_H
-#define ZOSEMA_H
+#ifndef ZOUT_ZOSEMA_H
+#define ZOUT_ZOSEMA_H
 
 #include "zonocopy.h"
 

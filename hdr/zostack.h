@@ -17,8 +17,8 @@
 // Slots at or above the depth keep whatever they last held (the default value
 // from aloc, or a value left by pop or remove) until they are overwritten or
 // their block is released: lowering the depth destroys nothing.
-#ifndef ZOSTACK_H
-#define ZOSTACK_H
+#ifndef ZOUT_ZOSTACK_H
+#define ZOUT_ZOSTACK_H
 
 #include "zonocopy.h"
 

@@ -8,8 +8,8 @@
 // for. A ZoThreadWBase thread is waited for by wait(), or by the destructor
 // when the object goes away first (from the thread itself it is let go
 // instead). An exception that escapes a routine ends the process.
-#ifndef ZOTHREAD_H
-#define ZOTHREAD_H
+#ifndef ZOUT_ZOTHREAD_H
+#define ZOUT_ZOTHREAD_H
 
 #include "str.h"
 

@@ -6,8 +6,8 @@
 //
 // ZoTick, ZoMsec, ZoSecond and ZoNow give the current time and a millisecond
 // tick. All calendar conversions are serialised by one library-wide lock.
-#ifndef ZOTIME_H
-#define ZOTIME_H
+#ifndef ZOUT_ZOTIME_H
+#define ZOUT_ZOTIME_H
 
 #include "str.h"
 

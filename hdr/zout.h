@@ -10,8 +10,8 @@
 // File-system operations: each does one host call or a short run of them and
 // reports success as 1 or 0 (true or false), "" or 0 bytes; none throws for
 // a failure of the file system. File times are ZoTime counts.
-#ifndef ZOUT_H
-#define ZOUT_H
+#ifndef ZOUT_ZOUT_H
+#define ZOUT_ZOUT_H
 
 #include "str.h"
 #include "zodirlis.h"
