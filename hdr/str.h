@@ -86,6 +86,11 @@ public:
 
     String operator+(const String& other) const;
     String operator+(const char* s) const;
+    template <class C, std::enable_if_t<std::is_same<C, char>::value, int> = 0> String operator+(C c) const {
+        String r(*this);
+        r << c;
+        return r;
+    }
     friend ZO_API String operator+(const char* s, const String& other);
 
     // Byte order (or the runtime's case-insensitive order) over the common

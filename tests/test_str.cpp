@@ -151,6 +151,8 @@ TEST(StringCore, ACharAppendsTheCharacterOtherIntegersTheirDigits) {
     s += 'e';
     s += '\0';
     EXPECT_EQ(text(s), std::string("abcde\0", 6));
+    EXPECT_EQ(text(String("x") + 'y'), "xy");
+    EXPECT_EQ(text(String("x") + 5), "x5");
     // Every other integer, and String(char) itself, is decimal text.
     String n;
     n << 5 << short(-6) << 7L;
