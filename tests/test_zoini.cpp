@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -273,6 +275,9 @@ TEST(IniModel, ChangesInABatchKeepMemoryAndRefuseBadArguments) {
     EXPECT_FALSE(ini.put("s\rt", "k", "v"));  // ... in the section name
     EXPECT_FALSE(ini.remove(""));             // the unnamed section cannot be named
     EXPECT_FALSE(ini.remove("", "k"));
+    errno = 0;
+    EXPECT_FALSE(ini.put("s", "a=b", "v"));  // would read back as the key "a"
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(ini.changesPending());  // refused calls leave it alone
     ASSERT_TRUE(ini.put(" Main ", " Key ", " v"));
     ASSERT_TRUE(ini.put("main", "other", "2"));
