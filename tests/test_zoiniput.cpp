@@ -272,20 +272,15 @@ TEST_F(IniWriteTest, KeysThatWouldNotReadBackAreRefused) {
         const char* val;
         bool readsBack;
     } cases[] = {
-        {"a=b", "v", false},      // would read as the key "a"
-        {"=", "v", false},        //
-        {";k", "v", false},       // a comment: the entry would be lost
-        {" ;k", "v", false},      // the key is trimmed first
-        {"[x", "y]", false},      // "[x=y]" is a header
-        {"[", "]", false},        //
-        {"[x", "y] ", true},      // quoted: "[x=\"y] \"" is an entry
-        {"[x", " y]", true},      //
-        {"[x", "y", true},        //
-        {"[x]", "", true},        // "[x]=" is an entry
-        {"x]", "[y]", true},      //
-        {"a;b", "v", true},       // ";" only begins a comment
-        {"k", "=v", true},        // the first "=" ends the key
-        {"k", "a=b;c", true},     //
+        {"a=b", "v", false},                                           // would read as the key "a"
+        {"=", "v", false},    {";k", "v", false},                      // a comment: the entry would be lost
+        {" ;k", "v", false},                                           // the key is trimmed first
+        {"[x", "y]", false},                                           // "[x=y]" is a header
+        {"[", "]", false},    {"[x", "y] ", true},                     // quoted: "[x=\"y] \"" is an entry
+        {"[x", " y]", true},  {"[x", "y", true},   {"[x]", "", true},  // "[x]=" is an entry
+        {"x]", "[y]", true},  {"a;b", "v", true},                      // ";" only begins a comment
+        {"k", "=v", true},                                             // the first "=" ends the key
+        {"k", "a=b;c", true},
     };
     for (const auto& c : cases) {
         for (bool batch : {false, true}) {
