@@ -207,6 +207,14 @@ bool ZoIniLinesFit(const String& sect, const String& key, const String& val) {
            std::size_t(key.len()) + 1 + val.len() + (needsQuotes(val) ? 2 : 0) <= String::MaxLength;
 }
 
+bool ZoIniEntryReadsBack(const String& key, const String& val) {
+    const char* k = key.C();
+    if (std::memchr(k, '=', key.len()) || k[0] == ';')
+        return false;
+    // "[" ... "]" reads as a header; a quoted value ends with a double quote.
+    return !(k[0] == '[' && val.len() && val.C()[val.len() - 1] == ']' && !needsQuotes(val));
+}
+
 void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol) {
     for (int32_t i = 1, n = sect.Count(); i <= n; ++i)
         ZoIniAppendEntry(out, **sect.At(i), eol);

@@ -111,6 +111,10 @@ void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol);
 // Whether the canonical line of key and val, and the header of sect, fit in
 // a String without their line ends (and so read back whole).
 bool ZoIniLinesFit(const String& sect, const String& key, const String& val);
+// Whether the canonical line of key (trimmed, not empty) and val reads back
+// as that entry: not when the key holds "=" (the first one ends a key) or
+// begins with ";" (a comment), nor when the line would read as a header.
+bool ZoIniEntryReadsBack(const String& key, const String& val);
 // The canonical lines of all entries of a dictionary, in its order.
 void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol);
 // The canonical line in memory form (LF).

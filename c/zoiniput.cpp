@@ -17,6 +17,7 @@
 #include "zoerr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -84,7 +85,8 @@ struct Lines {
 // One change of the file under its lock; ends (unlocks) with its scope.
 class FileChange {
 public:
-    explicit FileChange(const String& name) : c(name.empty() ? nullptr : hostBeginChange(name.C())) {}
+    // An object without a file name fails here, with ENOENT.
+    explicit FileChange(const String& name) : c(hostBeginChange(name.C())) {}
     ~FileChange() { hostEndChange(c); }
     FileChange(const FileChange&) = delete;
     FileChange& operator=(const FileChange&) = delete;
@@ -98,7 +100,8 @@ private:
 
 // Reads the file under its lock and hands its text to edit, which fills out
 // and says whether there is anything to write; false when the file could not
-// be locked, read or written.
+// be locked, read or written, with errno from the step that failed (the
+// platform keeps it across unlocking).
 template <class Edit> bool changeFile(const String& name, Edit edit) {
     FileChange change(name);
     std::string text, out;
@@ -114,7 +117,8 @@ bool editPut(const std::string& text, std::string& out, const String& sec, const
     // The unnamed section begins at the start of the text.
     bool mySect = lowSec.empty();
     uint64_t pos = mySect ? 0 : UINT64_MAX;
-    bool found = false;
+    // The key's last line in the section, in whichever block: the one reading takes.
+    uint64_t at0 = UINT64_MAX, at1 = 0;
     Lines l(text);
     while (l.next()) {
         if (l.isHeader()) {
@@ -123,16 +127,16 @@ bool editPut(const std::string& text, std::string& out, const String& sec, const
                 pos = l.p1;
         } else if (mySect && l.isEntry() && l.t.keyLen) {
             if (sameName(l.t.key, l.t.keyLen, line.lcase)) {
-                found = true;
-                break;
+                at0 = l.p0;
+                at1 = l.p1;
             }
             pos = l.p1;  // after the last entry, ahead of trailing comments
         }
     }
-    if (found) {
-        out.assign(text, 0, l.p0);
+    if (at0 != UINT64_MAX) {
+        out.assign(text, 0, at0);
         ZoIniAppendEntry(out, line, Eol);
-        out.append(text, l.p1, std::string::npos);
+        out.append(text, at1, std::string::npos);
     } else if (pos != UINT64_MAX) {
         out.assign(text, 0, pos);
         endOpenLine(out);
@@ -312,13 +316,19 @@ bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSecti
     return out != text;
 }
 
+bool refused() {
+    errno = EINVAL;
+    return false;
+}
+
 }  // namespace
 
 bool ZoIni::put(const String& section, const String& entry, const String& value) {
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
-    if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniLinesFit(sec, line->key, value))
-        return false;
+    if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniLinesFit(sec, line->key, value) ||
+        !ZoIniEntryReadsBack(line->key, value))
+        return refused();
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {
@@ -338,7 +348,7 @@ bool ZoIni::remove(const String& section, const String& entry) {
     const String sec = section.trim();
     const String lowEnt = entry.trim().lower();
     if (hasNL(sec) || hasNL(lowEnt) || sec.empty() || lowEnt.empty())
-        return false;
+        return refused();
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {
@@ -363,7 +373,7 @@ bool ZoIni::remove(const String& section, const String& entry) {
 bool ZoIni::remove(const String& section) {
     const String sec = section.trim();
     if (hasNL(sec) || sec.empty())
-        return false;
+        return refused();
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {

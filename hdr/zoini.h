@@ -14,8 +14,9 @@
 // Changes (put, remove) go to the file at once, each under a lock on the
 // file, through an atomic replace; inside a batch (startBunch .. endBunch,
 // or a ZoIniBunchUpdates scope) they change memory only, and the end of the
-// outermost batch writes them in one go. A failed write returns false and
-// leaves both the file and memory as they were (a batch stays pending).
+// outermost batch writes them in one go. A failed write returns false with
+// errno set and leaves both the file and memory as they were (a batch stays
+// pending).
 #ifndef ZOUT_ZOINI_H
 #define ZOUT_ZOINI_H
 
@@ -152,13 +153,19 @@ public:
     void refresh();
 
     // ---- Changes ----
-    // Refused (false, nothing changes): a line break in a name or value, an
-    // empty key, an empty section name for remove, an entry line longer than
-    // a String holds. Outside a batch: false when the file could not be
-    // written (it then holds its old text and memory is unchanged).
+    // Refused (false with errno EINVAL, nothing changes), in a batch too: a
+    // line break in a name or value, an empty key, a key that would not read
+    // back as itself (one holding "=", one beginning with ";", one beginning
+    // with "[" whose line would read as a section header, as "[x=y]" does),
+    // an empty section name for remove, an entry line longer than a String
+    // holds. Outside a batch: false when the file could not be locked, read
+    // or written, with errno the cause (the file then holds its old text and
+    // memory is unchanged).
 
     // Sets the value of entry (trimmed) in section (trimmed; empty for the
-    // entries before the first header), making both when needed.
+    // entries before the first header), making both when needed. When the
+    // key stands more than once in the section, its last line (the one a
+    // lookup reads) is rewritten and the others stay.
     bool put(const String& section, const String& entry, const String& value);
     // Deletes the key; true also when there was none.
     bool remove(const String& section, const String& entry);
@@ -172,7 +179,9 @@ public:
     // doSyncBunch() when exactly one batch is open, else true.
     bool maySyncBunch();
     // Writes pending batched changes (true at once when none are pending).
-    // When the write fails the changes stay pending for the next try.
+    // When the write fails (errno the cause, as for put) the changes stay
+    // pending for the next try. Of a key that stands more than once in a
+    // section, the file keeps the first line, with the value a lookup gives.
     bool doSyncBunch();
     // maySyncBunch(), then one batch fewer; its result.
     bool endBunch();

@@ -171,7 +171,11 @@ bool hostChangeRead(HostChange* c, std::string* text) {
 }
 
 bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
-    if (c->committed || ftruncate(c->fd, 0) != 0)
+    if (c->committed) {
+        errno = EINVAL;
+        return false;
+    }
+    if (ftruncate(c->fd, 0) != 0)
         return false;
     const int64_t limit = failAfter.load();
     std::size_t done = 0;
@@ -188,6 +192,8 @@ bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
         const ssize_t w = pwrite(c->fd, text + done, want, off_t(done));
         if (w < 0 && errno == EINTR)
             continue;
+        if (w == 0)
+            errno = EIO;  // no progress and no reason given
         if (w <= 0)
             return false;
         done += std::size_t(w);

@@ -12,7 +12,8 @@
 //   far as the process may set it); a link stays a link to the new file.
 // - A change that is not committed removes its lock file and leaves the file
 //   exactly as it was.
-// Names are DOS-form names, mapped as hostfile.h says.
+// Names are DOS-form names, mapped as hostfile.h says. Every failure leaves
+// errno set by the host call that failed, and ending a change keeps it.
 #ifndef HOSTSAVE_H
 #define HOSTSAVE_H
 
@@ -25,12 +26,14 @@ struct HostChange;  // a change in progress, holding the lock
 // when the name does not map, is no regular file or its directory refuses
 // the lock file, or when an existing file may not be written.
 HostChange* hostBeginChange(const char* name);
-// The file's whole contents (empty for a missing file); false on a failure.
+// The file's whole contents (empty for a missing file); false (errno set) on
+// a failure.
 bool hostChangeRead(HostChange* c, std::string* text);
-// Replaces the file by n bytes at text; false (the file untouched) when any
-// step fails. At most one commit per change.
+// Replaces the file by n bytes at text; false (the file untouched, errno set)
+// when any step fails. At most one commit per change (EINVAL for another).
 bool hostChangeCommit(HostChange* c, const char* text, std::size_t n);
-// Releases the lock (and removes the lock file when nothing was committed).
+// Releases the lock (and removes the lock file when nothing was committed);
+// errno is left as it was.
 void hostEndChange(HostChange* c);
 
 // Test hook: the writes of each later commit fail with ENOSPC once they

@@ -189,14 +189,14 @@ TEST_F(Zoini, SetOfTheValueAlreadyThereDoesNotWrite) {
 }
 
 // Reading takes the last line of a key that stands twice in a section, so
-// set must make that one say VALUE as well.
+// set rewrites that one and leaves the first.
 TEST_F(Zoini, SetOfAKeyThatStandsTwice) {
     put("d.ini", "; head\n[s]\nk=1\nother=x\nK = 2\n[t]\nk=5\n");
     ASSERT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "2\n");
     Outcome r = zoini({"set", "d.ini", "s", "k", "3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "3\n");
-    EXPECT_EQ(get("d.ini"), "; head\n[s]\nK=3\r\nother=x\n[t]\nk=5\n");
+    EXPECT_EQ(get("d.ini"), "; head\n[s]\nk=1\nother=x\nk=3\r\n[t]\nk=5\n");
 }
 
 TEST_F(Zoini, SetCreatesAMissingFile) {
@@ -322,6 +322,9 @@ TEST_F(Zoini, RefusedNamesAndValues) {
         EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
         EXPECT_EQ(get(file), sample);
     }
+    // A value with white space at an end is quoted: the line is no header.
+    ASSERT_EQ(zoini({"set", "a.ini", "s", "[k", " v]"}).code, 0);
+    EXPECT_EQ(zoini({"get", "a.ini", "s", "[k"}).out, " v]\n");
 }
 
 TEST_F(Zoini, UsageErrorsAndHelp) {

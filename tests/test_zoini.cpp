@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <string>
 #include <vector>
 
@@ -271,8 +273,15 @@ TEST(IniModel, ChangesInABatchKeepMemoryAndRefuseBadArguments) {
     EXPECT_FALSE(ini.put("s", "", "v"));      // empty key
     EXPECT_FALSE(ini.put("s", "k", "a\nb"));  // line break in the value
     EXPECT_FALSE(ini.put("s\rt", "k", "v"));  // ... in the section name
-    EXPECT_FALSE(ini.remove(""));             // the unnamed section cannot be named
+    errno = 0;
+    EXPECT_FALSE(ini.remove(""));  // the unnamed section cannot be named
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
     EXPECT_FALSE(ini.remove("", "k"));
+    EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_FALSE(ini.put("s", "a=b", "v"));  // would read back as the key "a"
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(ini.changesPending());  // refused calls leave it alone
     ASSERT_TRUE(ini.put(" Main ", " Key ", " v"));
     ASSERT_TRUE(ini.put("main", "other", "2"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <random>
 #include <string>
@@ -67,6 +68,13 @@ Op Cut(const char* s) {
     return {"remove section", [=](ZoIni& i) { return i.remove(s); }};
 }
 
+// errno after a change that fails (set to 0 before it); -1 when it succeeds.
+template <class Change> int errnoOf(Change change) {
+    errno = 0;
+    const bool ok = change();
+    return ok ? -1 : errno;
+}
+
 struct Case {
     const char* before;
     Op op;
@@ -98,9 +106,12 @@ TEST_F(IniWriteTest, ImmediateChangesKeepTheLayout) {
         // Each line keeps its own line end.
         {"[a]\r\nx=1\r\n", Put("a", "y", "2"), "[a]\r\nx=1\r\ny=2\r\n"},
         {"[a]\rx=1\r\n;c\n", Put("a", "y", "2"), "[a]\rx=1\r\ny=2\r\n;c\n"},
-        // A section in two blocks: the first occurrence is replaced, new keys
-        // go to the last block.
-        {"[a]\nk=1\n[b]\n[A]\nk=2\n", Put("a", "k", "3"), "[a]\nk=3\r\n[b]\n[A]\nk=2\n", false},
+        // A key that stands twice, in one block or in two: its last line (the
+        // one reading takes) is replaced. New keys go to the last block.
+        {"[a]\nk=1\n[b]\n[A]\nk=2\n", Put("a", "k", "3"), "[a]\nk=1\n[b]\n[A]\nk=3\r\n"},
+        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "K", "3"), "[a]\nk=1\nj=x\nK=3\r\n;c\n[b]\nk=9\n", false},
+        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "k", "3"), "[a]\nk=1\nj=x\nk=3\r\n;c\n[b]\nk=9\n"},
+        {"k=1\nk=2\n[a]\nk=3\n", Put("", "k", "4"), "k=1\nk=4\r\n[a]\nk=3\n"},
         {"[a]\nk=1\n[b]\n[A]\nj=2\n;end\n", Put("a", "n", "3"), "[a]\nk=1\n[b]\n[A]\nj=2\nn=3\r\n;end\n"},
         // Blanks inside the brackets; a header followed by a comment is no header.
         {"[  My Sect  ]\nk=1\n", Put("my sect", "k", "2"), "[  My Sect  ]\nk=2\r\n"},
@@ -130,9 +141,8 @@ TEST_F(IniWriteTest, PutsAndRemovesInMemory) {
     fresh("[a]\nKey=1\nkey=2\n");
     ASSERT_TRUE(ini.put("a", "KEY", "3"));
     ASSERT_TRUE(ini.put("a", "key", "4"));
-    // The file's first line of the key is rewritten; memory's looked-up line
-    // is the last one read.
-    EXPECT_EQ(file(), "[a]\nkey=4\r\nkey=2\n");
+    // The key's last line is rewritten, the one memory's lookup holds too.
+    EXPECT_EQ(file(), "[a]\nKey=1\nkey=4\r\n");
     const ZoIniSection& a = ini["a"];
     EXPECT_EQ(str(a["key"]), "4");
     EXPECT_EQ(str(a.nthVal(1)), "1");
@@ -151,7 +161,9 @@ TEST_F(IniWriteTest, PutsAndRemovesInMemory) {
     EXPECT_FALSE(exists("none.ini"));
     // Without a file name nothing can be written.
     ZoIni bare;
-    EXPECT_FALSE(bare.put("a", "k", "v"));
+    EXPECT_EQ(errnoOf([&] { return bare.put("a", "k", "v"); }), ENOENT);
+    ZoIni nowhere(dos("no/such/dir/t.ini"));
+    EXPECT_EQ(errnoOf([&] { return nowhere.put("a", "k", "v"); }), ENOENT);
     EXPECT_TRUE(bare.isEmpty());
 }
 
@@ -218,6 +230,83 @@ TEST_F(IniWriteTest, BatchesWriteOnceAndMatchMemory) {
     EXPECT_TRUE(batch.sync());
     EXPECT_NE(file().find("odd=even\r\n"), std::string::npos);
     EXPECT_EQ(ini.bunchDepth(), 1u);
+}
+
+// A key that stands more than once: whatever writes it, the file reads back
+// the value memory gives.
+TEST_F(IniWriteTest, AKeyThatStandsTwiceReadsBackWhatWasPut) {
+    const std::string before = "[s]\nk=1\nother=x\nK = 2\n; c\n[t]\nk=5\n[S]\nk=3\n";
+    fresh(before);
+    ASSERT_EQ(str(ini["s"]["k"]), "3");
+    ASSERT_TRUE(ini.put("s", "k", "new"));
+    EXPECT_EQ(file(), "[s]\nk=1\nother=x\nK = 2\n; c\n[t]\nk=5\n[S]\nk=new\r\n");
+    EXPECT_EQ(str(ini["s"]["k"]), "new");
+    EXPECT_EQ(str(ZoIni(dos("t.ini"))["s"]["k"]), "new");
+    ASSERT_TRUE(ini.put("s", "other", "y"));  // a key that stands once: as before
+    EXPECT_EQ(dump(ini), dump(ZoIni(dos("t.ini"))));
+
+    // The batch keeps the first line only, with memory's value.
+    fresh(before);
+    ini.startBunch();
+    ASSERT_TRUE(ini.put("s", "k", "batched"));
+    ASSERT_TRUE(ini.put("t", "k", "6"));
+    ASSERT_TRUE(ini.endBunch());
+    EXPECT_EQ(file(), "[s]\nk=batched\r\nother=x\n; c\n[t]\nk=6\r\n[S]\n");
+    ZoIni back(dos("t.ini"));
+    for (const char* sect : {"s", "t"}) {
+        const ZoIniSection& mem = ini[sect];
+        for (int32_t i = 1; i <= mem.ini.Count(); ++i) {
+            const String& key = (*mem.ini.At(i))->lcase;
+            EXPECT_EQ(str(back[sect][key]), str(mem[key])) << sect << " " << str(key);
+        }
+        EXPECT_EQ(back[sect].ini.Count(), mem.ini.Count());
+    }
+}
+
+// Keys whose line would not read back as the same entry are refused, at once
+// and in a batch alike; near misses are written and read back whole.
+TEST_F(IniWriteTest, KeysThatWouldNotReadBackAreRefused) {
+    const std::string before = "; c\n[s]\nk=1\n";
+    const struct {
+        const char* key;
+        const char* val;
+        bool readsBack;
+    } cases[] = {
+        {"a=b", "v", false},                                           // would read as the key "a"
+        {"=", "v", false},    {";k", "v", false},                      // a comment: the entry would be lost
+        {" ;k", "v", false},                                           // the key is trimmed first
+        {"[x", "y]", false},                                           // "[x=y]" is a header
+        {"[", "]", false},    {"[x", "y] ", true},                     // quoted: "[x=\"y] \"" is an entry
+        {"[x", " y]", true},  {"[x", "y", true},   {"[x]", "", true},  // "[x]=" is an entry
+        {"x]", "[y]", true},  {"a;b", "v", true},                      // ";" only begins a comment
+        {"k", "=v", true},                                             // the first "=" ends the key
+        {"k", "a=b;c", true},
+    };
+    for (const auto& c : cases) {
+        for (bool batch : {false, true}) {
+            fresh(before);
+            const std::string memory = dump(ini);
+            if (batch)
+                ini.startBunch();
+            errno = 0;
+            const bool ok = ini.put("s", c.key, c.val);
+            const int e = errno;
+            if (batch) {
+                EXPECT_EQ(ini.changesPending(), c.readsBack) << c.key;
+                EXPECT_TRUE(ini.endBunch());
+            }
+            EXPECT_EQ(ok, c.readsBack) << c.key << " " << c.val << (batch ? " in a batch" : "");
+            if (!c.readsBack) {
+                EXPECT_EQ(e, EINVAL) << c.key;
+                EXPECT_EQ(file(), before) << c.key;
+                EXPECT_EQ(dump(ini), memory) << c.key;
+            } else {
+                ZoIni back(dos("t.ini"));
+                EXPECT_EQ(str(back["s"][String(c.key).trim().lower()]), c.val) << c.key;
+                EXPECT_EQ(dump(back), dump(ini)) << c.key;
+            }
+        }
+    }
 }
 
 TEST_F(IniWriteTest, BatchedUnnamedEntriesAndLastLines) {
@@ -316,10 +405,11 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
     const std::string before = file();
     const std::string memory = dump(ini);
     hostFailCommitsAfter(2);  // the disk fills up during the write
-    EXPECT_FALSE(ini.put("a", "x", "2"));
-    EXPECT_FALSE(ini.put("b", "y", "2"));
-    EXPECT_FALSE(ini.remove("a", "x"));
-    EXPECT_FALSE(ini.remove("a"));
+    // Each failure says why in errno, whatever cleaning up came after it.
+    EXPECT_EQ(errnoOf([&] { return ini.put("a", "x", "2"); }), ENOSPC);
+    EXPECT_EQ(errnoOf([&] { return ini.put("b", "y", "2"); }), ENOSPC);
+    EXPECT_EQ(errnoOf([&] { return ini.remove("a", "x"); }), ENOSPC);
+    EXPECT_EQ(errnoOf([&] { return ini.remove("a"); }), ENOSPC);
     EXPECT_EQ(file(), before);
     EXPECT_EQ(dump(ini), memory);
     EXPECT_FALSE(exists("t.ini.lock"));
@@ -327,9 +417,14 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
     // A batch whose write fails stays pending, and the next sync writes it.
     ini.startBunch();
     ini.put("a", "x", "3");
-    EXPECT_FALSE(ini.endBunch());
+    EXPECT_EQ(errnoOf([&] { return ini.endBunch(); }), ENOSPC);
     EXPECT_TRUE(ini.changesPending());
     EXPECT_EQ(file(), before);
+    {
+        ZoIniBunchUpdates batch(ini);
+        EXPECT_EQ(errnoOf([&] { return batch.sync(); }), ENOSPC);
+        EXPECT_EQ(errnoOf([&] { return ini.doSyncBunch(); }), ENOSPC);
+    }
     ini.refresh();  // cannot write them, so it keeps them instead of reading
     EXPECT_TRUE(ini.changesPending());
     EXPECT_EQ(str(ini["a"]["x"]), "3");
@@ -340,10 +435,10 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
 
     if (geteuid() != 0) {  // permissions do not hold back the superuser
         ASSERT_EQ(chmod(host("t.ini").c_str(), 0444), 0);
-        EXPECT_FALSE(ini.put("a", "x", "4"));
+        EXPECT_EQ(errnoOf([&] { return ini.put("a", "x", "4"); }), EACCES);
         ASSERT_EQ(chmod(host("t.ini").c_str(), 0644), 0);
         ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
-        EXPECT_FALSE(ini.put("a", "x", "4"));
+        EXPECT_EQ(errnoOf([&] { return ini.put("a", "x", "4"); }), EACCES);
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
         EXPECT_EQ(file(), "; c\n[a]\nx=3\r\n");
     }
@@ -361,7 +456,7 @@ TEST_F(IniWriteTest, AFullFileSystemChangesNothing) {
     put("small/t.ini", text);
     {
         ZoIni full(dos("small/t.ini"));
-        EXPECT_FALSE(full.put("a", "key1", "changed"));  // no room for the new copy
+        EXPECT_EQ(errnoOf([&] { return full.put("a", "key1", "changed"); }), ENOSPC);  // no room for the new copy
         EXPECT_EQ(str(full["a"]["key1"]), std::string(50, 'v'));
         EXPECT_EQ(get("small/t.ini"), text);
         EXPECT_FALSE(exists("small/t.ini.lock"));

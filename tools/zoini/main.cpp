@@ -7,7 +7,8 @@
 // go to standard error, one line each: "zoini: cannot write 'x.ini': ...".
 //
 // The tool checks everything the library would refuse before it calls it,
-// so a false result from a change means only that the write failed.
+// to name the fault in its message; a false result from a change then means
+// that the write failed, and the library leaves the cause in errno.
 #include "shellwords.h"
 #include "zoerr.h"
 #include "zoini.h"
@@ -39,6 +40,8 @@ struct Stop {
 }
 
 std::string q(const std::string& s) { return "'" + s + "'"; }
+// White space as INI lines know it.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 std::string systemError(int e) { return e ? std::string(": ") + std::strerror(e) : std::string(); }
 
 void out(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
@@ -82,12 +85,13 @@ const Command commands[] = {
      false, cmdSections},
     {"set", "", "FILE SECTION KEY VALUE", "set a value, adding the key or section",
      "Sets KEY in SECTION to VALUE and writes the file at once. An existing\n"
-     "key's line is rewritten as KEY=VALUE where it stands; a new key goes\n"
-     "after the section's last entry; a new section is added at the end of\n"
-     "the file. Every other line stays as it was. A missing file is created.\n"
-     "When KEY already holds VALUE the file is not touched. VALUE is taken as\n"
-     "it stands, even when it begins with '-'; a value with a blank at either\n"
-     "end is written in double quotes.\n",
+     "key's line is rewritten as KEY=VALUE where it stands (of a key that\n"
+     "stands more than once, the last line: the one reading takes); a new\n"
+     "key goes after the section's last entry; a new section is added at the\n"
+     "end of the file. Every other line stays as it was. A missing file is\n"
+     "created. When KEY already holds VALUE the file is not touched. VALUE is\n"
+     "taken as it stands, even when it begins with '-'; a value with a blank\n"
+     "at either end is written in double quotes.\n",
      true, cmdSet},
     {"del", "", "FILE SECTION [KEY]", "delete a key, or a whole section",
      "Deletes KEY from SECTION (every line of it), or without KEY the whole\n"
@@ -226,8 +230,8 @@ String checkedKey(const std::string& where, const std::string& s) {
     String key = checked(where, "key", s).trim();
     if (key.len() == 0)
         stop(Usage, where + "the key is empty");
-    // A key must read back as itself: the first "=" ends a key, and a line
-    // that begins with ";" is a comment.
+    // The library refuses these as well (a key must read back as itself: the
+    // first "=" ends a key, a line that begins with ";" is a comment).
     if (std::strchr(key.C(), '='))
         stop(Usage, where + "a key cannot hold '=': " + q(key.C()));
     if (key.C()[0] == ';')
@@ -235,13 +239,14 @@ String checkedKey(const std::string& where, const std::string& s) {
     return key;
 }
 
-// key=value must not read back as a section header either.
+// key=value must not read back as a section header either (a value with
+// white space at either end is written in quotes, and so cannot end one).
 String checkedValue(const std::string& where, const String& key, const std::string& s) {
     String val = checked(where, "value", s);
     if (std::size_t(key.len()) + val.len() + 4 > String::MaxLength)
         stop(Usage, where + "the line " + q(std::string(key.C()) + "=...") + " would be longer than " +
                         std::to_string(String::MaxLength) + " characters");
-    if (key.C()[0] == '[' && val.len() > 0 && val.C()[val.len() - 1] == ']')
+    if (key.C()[0] == '[' && val.len() > 0 && val.C()[val.len() - 1] == ']' && !blank(val.C()[0]))
         stop(Usage, where + "with a key that begins with '[', a value cannot end with ']' (the line would read as a "
                             "section header)");
     return val;
@@ -311,7 +316,6 @@ public:
 // either end between double quotes.
 std::string entryLine(const String& key, const String& val) {
     std::string v(val.C(), val.len());
-    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     if (!v.empty() && (blank(v.front()) || blank(v.back())))
         v = '"' + v + '"';
     return std::string(key.C(), key.len()) + "=" + v + "\n";
@@ -360,19 +364,7 @@ int cmdSet(const Args& a) {
     const String* old = s ? s->GetPtr(key) : nullptr;
     if (old && *old == val)
         return Done;
-    // put rewrites the first line of a key, while reading takes the last one:
-    // a key that stands twice would keep reading as its old value. A batch
-    // rewrites the first line and drops the others, so the file reads VALUE.
-    bool twice = false;
-    for (long n = 1, seen = 0; old && n <= s->count() && !twice; ++n)
-        twice = s->nthKey(n).lower() == key.lower() && ++seen > 1;
-    errno = 0;
-    if (twice)
-        ini.startBunch();
-    bool ok = ini.put(sec, key, val);
-    if (twice)
-        ok = ini.endBunch();
-    if (!ok)
+    if (!ini.put(sec, key, val))
         cannotWrite(file, errno);
     return Done;
 }
@@ -388,7 +380,6 @@ int cmdDel(const Args& a) {
     const ZoIniSection* s = ini.GetPtr(sec);
     if (!s || (oneKey && !s->GetPtr(key)))
         return NotFound;
-    errno = 0;
     if (!(oneKey ? ini.remove(sec, key) : ini.remove(sec)))
         cannotWrite(file, errno);
     return Done;
@@ -454,7 +445,6 @@ int cmdBatch(const Args& a) {
         if (!ok)
             stop(Usage, "the library refused a change to " + q(ch.sec.C()));
     }
-    errno = 0;
     if (!ini.endBunch())
         cannotWrite(a.dryRun ? target : file, errno);
     if (scratch) {
