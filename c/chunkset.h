@@ -19,9 +19,11 @@
 #define CHUNKSET_H
 
 #include "shardmem.h"
+#include "strimpl.h"
 #include "zoshared.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +39,9 @@ struct ChunkHeadType {
     ChunkType** First;  // the list this chunk belongs to, null for a chunk of its own
     ChunkType* Next;
 };
+
+static_assert(offsetof(ChunkHeadType, SlotSize) == ZoStrImpl::SlotSizeAt,
+              "String's inline room() reads the slot size where the chunk header keeps it");
 
 struct ChunkType : SharedMemory {
     enum : uint16_t { ChunkPlate = 0xDADA };
@@ -88,9 +93,11 @@ struct ChunkType : SharedMemory {
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
 
+static_assert(offsetof(ChunkType, H) == 0, "a chunk starts with its header");
+
 class ChunkSetType {
 public:
-    static constexpr uint16_t MaxLen = 64490;
+    static constexpr uint16_t MaxLen = ZoStrImpl::MaxLen;
     static constexpr uint16_t OwnChunkLen = 4096;
 
     static ChunkType* chunk[14];

@@ -224,8 +224,6 @@ String& String::append(const unsigned char* s, uint16_t n) {
 }
 
 String& String::appendText(const char* s) {
-    static_assert(offsetof(ChunkHeadType, SlotSize) == SlotSizeAt && offsetof(ChunkType, H) == 0,
-                  "room() reads the slot size where the chunk header keeps it");
     if (!s || !*s)
         return *this;
     return append(reinterpret_cast<const unsigned char*>(s), s[1] ? cutLength(std::strlen(s)) : 1);
@@ -246,17 +244,21 @@ String operator+(const char* s, const String& other) {
     return result << other;
 }
 
+int ZoStrImpl::byteOrderPast16(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen) {
+    const std::size_t n = aLen < bLen ? aLen : bLen;
+    const std::size_t i = 16 + firstDifference(a + 16, b + 16, n - 16);
+    if (i < n)
+        return int(a[i]) - int(b[i]);
+    return aLen == bLen ? 0 : (aLen < bLen ? -1 : 1);
+}
+
 int String::compare(const unsigned char* s, uint16_t sLen, int caseSensitive) const {
+    if (caseSensitive)
+        return ZoStrImpl::byteOrder(buf, length, s, sLen);
     uint16_t n = length < sLen ? length : sLen;
-    if (n > 0) {
-        if (caseSensitive) {
-            std::size_t i = firstDifference(buf, s, n);
-            if (i < n)
-                return int(buf[i]) - int(s[i]);
-        } else if (int r = hostMemICmp(buf, s, n)) {
+    if (n > 0)
+        if (int r = hostMemICmp(buf, s, n))
             return r;
-        }
-    }
     return length == sLen ? 0 : (length < sLen ? -1 : 1);
 }
 

@@ -2,13 +2,15 @@
 // followed by a zero byte, at most 64490 long; positions count from 1. Each
 // String owns its buffer alone (copies copy the characters); buffers come from
 // the pooled storage in c/chunkset.h, and the empty string uses none.
-// Past the core come the text operations (searching, trimming, splitting,
-// replacing, hex coding) and the number conversions, with DoubleToString.
-// At the end: the standard library's ways in and out (std::string_view both
-// ways, writing to a std::ostream, std::hash).
+// Past the core (str.cpp) come the text operations (searching, trimming,
+// splitting, replacing, hex coding; strops.cpp) and the number conversions,
+// with DoubleToString (strnum.cpp). At the end: the standard library's ways
+// in and out (std::string_view both ways, writing to a std::ostream,
+// std::hash).
 #ifndef ZOUT_STR_H
 #define ZOUT_STR_H
 
+#include "strimpl.h"
 #include "zomem.h"
 
 #include <cstddef>
@@ -19,7 +21,7 @@
 
 class ZO_API String : public ZoMem {
 public:
-    static constexpr uint16_t MaxLength = 64490;
+    static constexpr uint16_t MaxLength = ZoStrImpl::MaxLen;
 
     String();
     String(const char* s);
@@ -127,7 +129,7 @@ public:
     // Copies at most buffer_size - 1 characters and a zero; returns the count.
     uint16_t ToCString(char* buffer, uint16_t buffer_size) const;
 
-    // ---- Text operations (str.cpp, second half) ----
+    // ---- Text operations (strops.cpp) ----
     // Positions count from 1; position 0 lies before the string. White space
     // is the bytes 9-13 and 32; letters are ASCII A-Z and a-z only. Searching
     // is case-sensitive and byte-exact. Results longer than MaxLength are cut.
@@ -226,15 +228,8 @@ private:
     int beginsWith(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
 
     String& appendText(const char* s);
-    // The most characters the buffer holds: its slot size less the zero. The
-    // slot size is the second word of the chunk header, which lies offset
-    // bytes before buf (chunkset.h); the empty buffer reads as size 0.
-    enum : unsigned { SlotSizeAt = 2 };
-    uint16_t room() const {
-        uint16_t slot;
-        __builtin_memcpy(&slot, buf - offset + SlotSizeAt, sizeof slot);
-        return slot ? uint16_t(slot - 1) : 0;
-    }
+    // The most characters the buffer holds.
+    uint16_t room() const { return ZoStrImpl::room(buf, offset); }
 
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);

@@ -13,6 +13,7 @@
 #ifndef ZOUT_ZOBTREE_H
 #define ZOUT_ZOBTREE_H
 
+#include "strimpl.h"
 #include "zonocopy.h"
 
 #include <cstddef>
@@ -338,26 +339,13 @@ protected:
     static void* keyPtr(const K& key) { return const_cast<K*>(&key); }
 
     // -1, 0 or 1 as a < b and a == b say. String keys, whose order is byte
-    // order with a proper prefix first, are compared once and inline.
+    // order with a proper prefix first, are compared once, their first bytes
+    // inline.
     template <class T, std::enable_if_t<std::is_same<T, String>::value, int> = 0>
     static int threeWay(const T& a, const T& b, int) {
-        const uint16_t n = a.len() < b.len() ? a.len() : b.len();
-        const char* x = a.CString();
-        const char* y = b.CString();
-        uint16_t from = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n >= 8) {  // the first eight bytes as one big-endian number
-            uint64_t u, v;
-            std::memcpy(&u, x, 8);
-            std::memcpy(&v, y, 8);
-            if (u != v)
-                return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
-            from = 8;
-        }
-#endif
-        if (const int c = std::memcmp(x + from, y + from, n - from))
-            return c < 0 ? -1 : 1;
-        return a.len() < b.len() ? -1 : (a.len() > b.len() ? 1 : 0);
+        const int c = ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(a.CString()), a.len(),
+                                           reinterpret_cast<const unsigned char*>(b.CString()), b.len());
+        return (c > 0) - (c < 0);
     }
     template <class T> static int threeWay(const T& a, const T& b, long) {
         if (a < b)

@@ -142,32 +142,10 @@ public:
     void* _copyKey(void* key) const override { return newKey(*static_cast<const String*>(key)); }
 
 protected:
-    // String::compare(b, 1). Keys mostly differ within their first bytes,
-    // so those are compared inline; longer common beginnings go on in str.cpp.
+    // String::compare(b, 1), its first bytes inline.
     static int compareKeys(const String& a, const String& b) {
-        const unsigned char* x = reinterpret_cast<const unsigned char*>(a.CString());
-        const unsigned char* y = reinterpret_cast<const unsigned char*>(b.CString());
-        const uint16_t n = a.len() < b.len() ? a.len() : b.len();
-        const uint16_t m = n < 16 ? n : 16;
-        uint16_t i = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n >= 8) {  // eight bytes at once; the lowest differing bit is in the first differing byte
-            uint64_t u, v;
-            std::memcpy(&u, x, 8);
-            std::memcpy(&v, y, 8);
-            if (u != v) {
-                i = uint16_t(__builtin_ctzll(u ^ v) / 8);
-                return int(x[i]) - int(y[i]);
-            }
-            i = 8;
-        }
-#endif
-        for (; i < m; ++i)
-            if (x[i] != y[i])
-                return int(x[i]) - int(y[i]);
-        if (n > m)
-            return a.compare(b, 1);
-        return a.len() == b.len() ? 0 : (a.len() < b.len() ? -1 : 1);
+        return ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(a.CString()), a.len(),
+                                    reinterpret_cast<const unsigned char*>(b.CString()), b.len());
     }
 
     // Runs op on the adjusted form of key, copying it only when needed.

@@ -1,0 +1,62 @@
+// Internal to the library's headers; not an interface of its own. What the
+// inline code of String and of the containers keyed by String needs of the
+// buffer storage (c/chunkset.h checks at build time that its chunk header
+// matches), and the byte order of two texts in one place.
+#ifndef ZOUT_STRIMPL_H
+#define ZOUT_STRIMPL_H
+
+#include "zonocopy.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace ZoStrImpl {
+// The longest string, for the storage and for String alike.
+constexpr uint16_t MaxLen = 64490;
+
+// Where the slot size lies in the header of the chunk that holds a buffer,
+// offset bytes before it; the empty buffer's header reads as size 0.
+constexpr unsigned SlotSizeAt = 2;
+
+// The most characters the buffer holds: its slot size less the zero.
+inline uint16_t room(const unsigned char* buf, uint16_t offset) {
+    uint16_t slot;
+    std::memcpy(&slot, buf - offset + SlotSizeAt, sizeof slot);
+    return slot ? uint16_t(slot - 1) : 0;
+}
+
+// The order of the byte runs a[0, aLen) and b[0, bLen) after their first
+// sixteen bytes, which are equal (str.cpp).
+ZO_API int byteOrderPast16(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen);
+
+// Byte order with a proper prefix first, as String::compare gives it: at the
+// first differing byte, a's byte less b's; otherwise 0 for equal lengths, -1
+// when a is shorter, 1 when it is longer. Texts mostly differ within their
+// first bytes, so those are compared inline; longer common beginnings go on
+// in str.cpp.
+inline int byteOrder(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen) {
+    const uint16_t n = aLen < bLen ? aLen : bLen;
+    const uint16_t m = n < 16 ? n : 16;
+    uint16_t i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n >= 8) {  // eight bytes at once; the lowest differing bit is in the first differing byte
+        uint64_t u, v;
+        std::memcpy(&u, a, 8);
+        std::memcpy(&v, b, 8);
+        if (u != v) {
+            i = uint16_t(__builtin_ctzll(u ^ v) / 8);
+            return int(a[i]) - int(b[i]);
+        }
+        i = 8;
+    }
+#endif
+    for (; i < m; ++i)
+        if (a[i] != b[i])
+            return int(a[i]) - int(b[i]);
+    if (n > m)
+        return byteOrderPast16(a, aLen, b, bLen);
+    return aLen == bLen ? 0 : (aLen < bLen ? -1 : 1);
+}
+}  // namespace ZoStrImpl
+
+#endif
