@@ -12,17 +12,29 @@
 
 namespace {
 
-enum class OpenKind { Read, Write, Create, Append };
+// The open modes of ZoBinFile and ZoFile: how the file is opened, whether
+// writing starts at its end, and which of them ZoFile takes (its one-letter
+// modes) and in which direction.
+enum class TextUse { None, Read, Write };
 struct ModeEntry {
     const char* text;
-    OpenKind kind;
-    int hostMode;  // for the modes that open an existing file
-    bool createMissing;
+    int hostMode;  // 0 read, 1 write, 2 both
+    HostOpenWay way;
+    bool append;
+    TextUse textUse;
 };
 const ModeEntry Modes[] = {
-    {"r", OpenKind::Read, 0, false},    {"w", OpenKind::Create, 2, false}, {"r+", OpenKind::Write, 2, true},
-    {"w+", OpenKind::Create, 2, false}, {"a", OpenKind::Append, 1, true},  {"a+", OpenKind::Append, 2, true},
+    {"r", 0, HostOpenExisting, false, TextUse::Read},       {"w", 2, HostOpenTruncate, false, TextUse::Write},
+    {"r+", 2, HostOpenCreateMissing, false, TextUse::None}, {"w+", 2, HostOpenTruncate, false, TextUse::None},
+    {"a", 1, HostOpenCreateMissing, true, TextUse::Write},  {"a+", 2, HostOpenCreateMissing, true, TextUse::None},
 };
+
+const ModeEntry* findMode(const char* mode) {
+    for (const ModeEntry& e : Modes)
+        if (mode && std::strcmp(mode, e.text) == 0)
+            return &e;
+    return nullptr;
+}
 
 constexpr uint16_t CopyBlock = 32000;
 
@@ -74,28 +86,14 @@ void ZoBinFile::open(const char* fileName, const char* mode) {
     if (fh != -1)
         close();
     if (fileName && *fileName) {
-        const ModeEntry* m = nullptr;
-        for (const ModeEntry& e : Modes)
-            if (mode && std::strcmp(mode, e.text) == 0)
-                m = &e;
+        const ModeEntry* m = findMode(mode);
         if (!m) {
             errFlag = 1;
             eofFlag = 0;
             ZoThrow(String("Unsupported mode for open: ") + (mode ? mode : ""));
         }
-        if (m->kind == OpenKind::Create) {
-            fh = int16_t(hostCreateFile(fileName));
-        } else {
-            fh = int16_t(hostOpenFile(fileName, m->hostMode));
-            // Only a file that is really missing is created: one that exists
-            // but refuses to open, or appears meanwhile, is never emptied.
-            if (fh == -1 && m->createMissing) {
-                fh = int16_t(hostCreateNewFile(fileName));
-                if (fh == -1)
-                    fh = int16_t(hostOpenFile(fileName, m->hostMode));
-            }
-        }
-        if (fh != -1 && m->kind == OpenKind::Append)
+        fh = int16_t(hostOpenFile(fileName, m->hostMode, m->way));
+        if (fh != -1 && m->append)
             hostSeekFile(fh, 0, 2);
         setInheritFlag(0);
         ownFh = 1;
@@ -239,12 +237,8 @@ void ZoFile::open(const String& fileName, const char* mode) { open(fileName.C(),
 
 void ZoFile::open(const char* fileName, const char* mode) {
     close();
-    if (mode && mode[0] && !mode[1]) {
-        if (mode[0] == 'r')
-            rwMode = rwRead;
-        else if (mode[0] == 'w' || mode[0] == 'a')
-            rwMode = rwWrite;
-    }
+    if (const ModeEntry* m = findMode(mode))
+        rwMode = m->textUse == TextUse::Read ? rwRead : m->textUse == TextUse::Write ? rwWrite : rwNone;
     if (rwMode != rwNone)
         ZoBinFile::open(fileName, mode);
 }

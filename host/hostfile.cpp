@@ -328,6 +328,35 @@ bool hostFindName(const char* name, std::string* path) {
     return true;
 }
 
+namespace {
+// The host path of a name, looked up once (hostFindName); false, with errno
+// set, when the name stands for none.
+struct Found {
+    explicit Found(const char* name) : ok(hostFindName(name, &path)) {}
+    explicit operator bool() const { return ok; }
+    const char* c_str() const { return path.c_str(); }
+
+    std::string path;
+    bool ok;
+};
+
+int openExisting(const Found& f, int mode) {
+    int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
+    int fd = retryOpen(f.c_str(), flags, 0);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            close(fd);
+            errno = EISDIR;
+            return -1;
+        }
+    }
+    return fd;
+}
+
+int createNew(const Found& f) { return retryOpen(f.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666); }
+}  // namespace
+
 std::string hostDosName(const std::string& path) {
     long best = -1;
     char bestLetter = 0;
@@ -356,35 +385,26 @@ std::string hostDosName(const std::string& path) {
     return out + rest;
 }
 
-int hostOpenFile(const char* name, int mode) {
-    std::string path;
-    if (!hostFindName(name, &path))
+int hostOpenFile(const char* name, int mode, HostOpenWay way) {
+    const Found f(name);
+    if (!f)
         return -1;
-    int flags = mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR;
-    int fd = retryOpen(path.c_str(), flags, 0);
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            close(fd);
-            errno = EISDIR;
-            return -1;
-        }
+    if (way == HostOpenTruncate)
+        return retryOpen(f.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+    int fd = openExisting(f, mode);
+    // Only a file that is really missing is created: one that exists but
+    // refuses to open, or appears meanwhile, is opened again, never emptied.
+    if (fd == -1 && way == HostOpenCreateMissing) {
+        fd = createNew(f);
+        if (fd == -1)
+            fd = openExisting(f, mode);
     }
     return fd;
 }
 
-int hostCreateFile(const char* name) {
-    std::string path;
-    if (!hostFindName(name, &path))
-        return -1;
-    return retryOpen(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
-}
-
 int hostCreateNewFile(const char* name) {
-    std::string path;
-    if (!hostFindName(name, &path))
-        return -1;
-    return retryOpen(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    const Found f(name);
+    return f ? createNew(f) : -1;
 }
 
 long hostReadFile(int fh, void* buf, std::size_t n) {
@@ -431,9 +451,10 @@ long hostCopyFileData(int from, int to, std::size_t n) {
 }
 
 bool hostFileStatus(const char* name, HostFileStatus* out) {
-    std::string path;
-    if (!hostFindName(name, &path))
+    const Found f(name);
+    if (!f)
         return false;
+    const std::string& path = f.path;
     struct stat st;
     if (statEntry(AT_FDCWD, path.c_str(), &st) != 0)
         return false;
@@ -453,22 +474,22 @@ bool hostFileStatus(const char* name, HostFileStatus* out) {
 }
 
 bool hostSetFileTimes(const char* name, int64_t mtime, int64_t atime) {
-    std::string path;
-    if (!hostFindName(name, &path))
+    const Found f(name);
+    if (!f)
         return false;
     struct timespec times[2];
     times[0].tv_sec = time_t(atime);
     times[0].tv_nsec = 0;
     times[1].tv_sec = time_t(mtime);
     times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+    return utimensat(AT_FDCWD, f.c_str(), times, 0) == 0;
 }
 
 bool hostSameFile(const char* a, const char* b) {
-    std::string pa, pb;
+    const Found fa(a), fb(b);
     struct stat sa, sb;
-    return hostFindName(a, &pa) && hostFindName(b, &pb) && stat(pa.c_str(), &sa) == 0 && stat(pb.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return fa && fb && stat(fa.c_str(), &sa) == 0 && stat(fb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 HostFind* hostFindFirst(const char* pattern, int attribMask, HostFindRecord* rec) {
@@ -533,36 +554,38 @@ void hostFindClose(HostFind* f) {
 }
 
 bool hostDeleteFile(const char* name) {
-    std::string path;
-    if (!hostFindName(name, &path))
+    const Found f(name);
+    if (!f)
         return false;
-    WriteLoan loan(path, false);
-    if (unlink(path.c_str()) == 0)
+    WriteLoan loan(f.path, false);
+    if (unlink(f.c_str()) == 0)
         return true;
     loan.giveBack();
     return false;
 }
 
 bool hostDeleteDir(const char* name) {
-    std::string path;
-    if (!hostFindName(name, &path))
+    const Found f(name);
+    if (!f)
         return false;
-    WriteLoan loan(path, true);
-    if (rmdir(path.c_str()) == 0)
+    WriteLoan loan(f.path, true);
+    if (rmdir(f.c_str()) == 0)
         return true;
     loan.giveBack();
     return false;
 }
 
 bool hostMakeDir(const char* name) {
-    std::string path;
-    return hostFindName(name, &path) && mkdir(path.c_str(), 0777) == 0;
+    const Found f(name);
+    return f && mkdir(f.c_str(), 0777) == 0;
 }
 
 bool hostRename(const char* from, const char* to) {
-    std::string src, dst;
-    if (!hostFindName(from, &src) || !hostFindName(to, &dst))
+    const Found fromFound(from), toFound(to);
+    if (!fromFound || !toFound)
         return false;
+    const std::string& src = fromFound.path;
+    std::string dst = toFound.path;
     struct stat ss, ds;
     if (lstat(dst.c_str(), &ds) == 0) {
         if (lstat(src.c_str(), &ss) != 0 || ss.st_dev != ds.st_dev || ss.st_ino != ds.st_ino || !sameEntry(src, dst)) {
@@ -604,8 +627,8 @@ bool hostCurrentDir(char* buf, std::size_t size) {
 }
 
 bool hostChangeDir(const char* name) {
-    std::string path;
-    return hostFindName(name, &path) && chdir(path.c_str()) == 0;
+    const Found f(name);
+    return f && chdir(f.c_str()) == 0;
 }
 
 std::string hostTempDir() {

@@ -42,10 +42,17 @@ std::string hostDosName(const std::string& path);
 
 // ---- Handles ----
 
-// mode: 0 read, 1 write, 2 read and write. Directories are not opened.
-int hostOpenFile(const char* name, int mode);
-// Created (or emptied, when it exists) for reading and writing.
-int hostCreateFile(const char* name);
+// What hostOpenFile does when the file exists or is missing.
+enum HostOpenWay {
+    HostOpenExisting,       // opens an existing file only
+    HostOpenCreateMissing,  // creates a missing one for reading and writing; an
+                            // existing one, even one that appears meanwhile, is
+                            // opened, never emptied
+    HostOpenTruncate        // creates it, or empties it when it exists
+};
+// mode: 0 read, 1 write, 2 read and write. Directories are not opened. The
+// name is looked up once, whatever the way.
+int hostOpenFile(const char* name, int mode, HostOpenWay way = HostOpenExisting);
 // Created for reading and writing only when no entry of that name exists;
 // -1 with EEXIST when one does.
 int hostCreateNewFile(const char* name);
