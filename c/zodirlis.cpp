@@ -3,8 +3,8 @@
 #include "zodirlis.h"
 
 #include "hostfile.h"
+#include "zoname.h"
 #include "zotime.h"
-#include "zout.h"
 
 #include <cstring>
 

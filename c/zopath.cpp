@@ -2,7 +2,7 @@
 // defined among the ordered static objects in zostatics.cpp.
 #include "zopath.h"
 
-#include "zout.h"
+#include "zoname.h"
 
 #include <string>
 

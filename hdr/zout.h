@@ -1,11 +1,6 @@
-// Free functions on file names and the file system.
-//
-// Name text (no file-system access): names are DOS names, a drive such as
-// "c:", "\" between steps and an extension after the last "." of the last
-// step; "/" separates steps wherever "\" does, so native names ("/tmp/a.txt")
-// work alike, and a separator these functions add is the last one the name
-// already uses ("\" when it has none). The current directory comes back in
-// DOS form ("c:\work\x").
+// Free functions on file names and the file system. The name functions
+// (names and path text, the current directory) are declared in zoname.h,
+// which this header includes.
 //
 // File-system operations: each does one host call or a short run of them and
 // reports success as 1 or 0 (true or false), "" or 0 bytes; none throws for
@@ -15,37 +10,10 @@
 
 #include "str.h"
 #include "zodirlis.h"
+#include "zoname.h"
 #include "zotime.h"
 
 #include <cstdint>
-
-// ---- Names and path text ----
-
-// Dir: the text before the last separator ("c:\" for a file in a drive's
-// root, "" when there is none); Fil: the text after it.
-ZO_API void ZoSplitName(const String& InName, String& Dir, String& Fil);
-// The same, then Fil is split at its last ".": Ext is what follows it.
-ZO_API void ZoSplitName(const String& InName, String& Dir, String& Fil, String& Ext);
-ZO_API String ZoExtension(const String& InName);
-// Dir, a separator (unless Dir is empty or ends in one or Fil starts with
-// one), Fil, and "." Ext when Ext is not empty.
-ZO_API String ZoFullName(const String& Dir, const String& Fil, const String& Ext);
-// 1 when the second character is ":" or the first a separator.
-ZO_API int ZoIsFullName(const String& path);
-// Non-zero LastSlash: ends InPath with a separator; zero: removes one
-// trailing separator.
-ZO_API void ZoLastSlash(int LastSlash, String& InPath);
-// n in base 32, digits "0123456789abcdefghijklmnopqrstuv", no leading zeros.
-ZO_API String ZoCode32(uint32_t n);
-// The pointer as one token, upper-case hex: high half ":" low half
-// ("00007FFD:1234ABCD").
-ZO_API String ZoSeePtr(const void* ptr);
-// Name ": @" ZoSeePtr(Ptr) " '" hex of the Len bytes at Ptr "'".
-ZO_API String ZoDump(const String& Name, const void* Ptr, uint16_t Len);
-
-// The current directory, "" when it cannot be read.
-ZO_API String ZoCurDir();
-ZO_API int ZoChDir(const String& dir);
 
 // ---- File-system operations ----
 
