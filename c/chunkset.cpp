@@ -21,7 +21,7 @@ unsigned LiveOnList[14];
 unsigned LiveOwn;
 }  // namespace
 
-ChunkType* ChunkSetType::chunk[14];
+ZoSlotChunk* ChunkSetType::chunk[14];
 unsigned char ChunkSetType::EmptyStringChunk[sizeof(ChunkHeadType)];
 unsigned char* const ChunkSetType::EmptyBuf = ChunkSetType::EmptyStringChunk;
 
@@ -92,34 +92,16 @@ void ChunkType::release(ChunkType* c) {
         freeOwnChunkMemory(c);
 }
 
-ChunkType::ChunkType(unsigned size, ChunkType** first) {
-    H.Plate = ChunkPlate;
-    H.SlotSize = uint16_t(size < 2 ? 2 : size);
-    H.Frontier = uint16_t(offsetof(ChunkType, Area));
-    H.Freedman = 0;
-    H.First = first;
-    if (first) {
-        H.Next = *first;
-        *first = this;
-        H.FreeCount = uint16_t(bufSize(size) / H.SlotSize);
+ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
+    const unsigned slot = size < 2 ? 2 : size;
+    // A chunk of its own has one slot: its area, however much of the slot
+    // size the area holds (a slot may reach past the string's own room).
+    const unsigned area = first ? bufSize(size) : slot;
+    H.init(ChunkPlate, slot, offsetof(ChunkType, Area), area, uint16_t(bufSize(size) / slot), first);
+    if (first)
         ++LiveOnList[first - ChunkSetType::chunk];
-    } else {
-        H.Next = nullptr;
-        H.FreeCount = 0;
+    else
         ++LiveOwn;
-    }
-    H.Capacity = H.FreeCount;
-}
-
-void ChunkType::unlink() {
-    if (!H.First)
-        return;
-    for (ChunkType** link = H.First; *link; link = &(*link)->H.Next) {
-        if (*link == this) {
-            *link = H.Next;
-            return;
-        }
-    }
 }
 
 // The slow half of allocate: a new chunk for the class, a chunk of its own, or
@@ -137,12 +119,12 @@ void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& of
             c = new (need) ChunkType(need <= OwnSlotLimit ? 2 * need : LargestSlot, nullptr);
         } else {
             unsigned k = sizeLogOf(len);
-            c = chunk[k];
+            c = ChunkType::of(chunk[k]);
             if (!c)
                 c = new (1u << k) ChunkType(1u << k, &chunk[k]);
         }
         if (c) {
-            c->allocate(buf, offset);
+            c->allocate(len, buf, offset);
             return;
         }
     }
@@ -150,7 +132,7 @@ void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& of
 }
 
 void ChunkSetType::deallocateSlow(ChunkType* c, uint16_t offset) {
-    if (c->base() + offset == OutOfMemoryBuf)
+    if (c->H.base() + offset == OutOfMemoryBuf)
         return;
     ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));
     if (c->deallocate(offset)) {
@@ -169,6 +151,7 @@ void ChunkSetType::reallocate(unsigned char*& buf, uint16_t& offset, uint16_t& l
     const uint64_t want = uint64_t(len) + addLen;  // cannot wrap
     uint16_t newLen = uint16_t(want > MaxLen ? MaxLen : want);
     if (maxLen(buf, offset) >= newLen) {
+        ZoStrImpl::fit(buf, offset, newLen);
         len = newLen;
         return;
     }

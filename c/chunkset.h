@@ -7,8 +7,9 @@
 // length; offset 0 marks the static empty buffer, which is never freed. All of
 // it is guarded by one mutex.
 //
-// Memory: a shared chunk is one 64 KB host block (hostblock.h), a chunk of its
-// own a general block of its size. Slots start 64 bytes into the chunk, so
+// The chunks are slot chunks (zoslots.h) with the storage's own slot sizes
+// and capacities. Memory: a shared chunk is one 64 KB host block
+// (hostblock.h), a chunk of its own a general block of its size. Slots start 64 bytes into the chunk, so
 // every slot of 64 bytes or more, and every long string, starts on a cache line.
 //
 // Speed: taking a slot from a chunk that has one and giving back a slot that
@@ -21,24 +22,14 @@
 #include "shardmem.h"
 #include "strimpl.h"
 #include "zoshared.h"
+#include "zoslots.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-struct ChunkType;
-
-struct ChunkHeadType {
-    uint16_t Plate;
-    uint16_t SlotSize;
-    uint16_t Frontier;
-    uint16_t Freedman;
-    uint16_t FreeCount;
-    uint16_t Capacity;  // 0 for a chunk of its own
-    ChunkType** First;  // the list this chunk belongs to, null for a chunk of its own
-    ChunkType* Next;
-};
+using ChunkHeadType = ZoSlotChunk;  // a chunk of its own has no list and Capacity 0
 
 static_assert(offsetof(ChunkHeadType, SlotSize) == ZoStrImpl::SlotSizeAt,
               "String's inline room() reads the slot size where the chunk header keeps it");
@@ -56,40 +47,22 @@ struct ChunkType : SharedMemory {
     // Destroys a chunk made by the operator new above and frees its memory.
     static void release(ChunkType* c);
 
-    ChunkType(unsigned size, ChunkType** first);
+    // first: the list head of the chunk's class, or null for a chunk of its own.
+    ChunkType(unsigned size, ZoSlotChunk** first);
 
-    unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
+    static ChunkType* of(ZoSlotChunk* h) { return reinterpret_cast<ChunkType*>(h); }
 
-    // Takes a slot; the chunk must have one. A chunk of its own starts at
-    // FreeCount 0, so its single allocation wraps the count to 65535 and
-    // never unlinks.
-    void allocate(unsigned char*& buf, uint16_t& offset) {
-        if (H.Freedman) {
-            offset = H.Freedman;
-            std::memcpy(&H.Freedman, base() + offset, sizeof H.Freedman);
-        } else {
-            offset = H.Frontier;
-            H.Frontier = uint16_t(H.Frontier + H.SlotSize);
-        }
-        buf = base() + offset;
-        if (--H.FreeCount == 0)
-            unlink();
+    // Takes a slot for a string of len characters; the chunk must have one.
+    void allocate(uint16_t len, unsigned char*& buf, uint16_t& offset) {
+        offset = H.take(unsigned(len) + 1);
+        buf = H.base() + offset;
     }
     // Gives a slot back; true when the chunk is now entirely free.
-    bool deallocate(uint16_t offset) {
-        std::memcpy(base() + offset, &H.Freedman, sizeof H.Freedman);
-        H.Freedman = offset;
-        if (H.FreeCount++ == 0 && H.First) {
-            H.Next = *H.First;
-            *H.First = this;
-        }
-        return H.FreeCount == H.Capacity;
-    }
-    // Whether giving a slot back leaves the chunk on the list it is on, and
-    // not empty: a chunk of its own never qualifies (its count wraps to 0).
+    bool deallocate(uint16_t offset) { return H.give(offset); }
+    // Whether giving a slot back leaves the chunk on its list, and not empty.
     // H.First, which tells the two kinds apart, never changes.
-    bool releaseStaysPut() const { return H.FreeCount != 0 && uint16_t(H.FreeCount + 1) != H.Capacity; }
-    void unlink();
+    bool releaseStaysPut() const { return H.giveStaysPut(); }
+    void unlink() { H.unlink(); }
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
 
@@ -100,7 +73,7 @@ public:
     static constexpr uint16_t MaxLen = ZoStrImpl::MaxLen;
     static constexpr uint16_t OwnChunkLen = 4096;
 
-    static ChunkType* chunk[14];
+    static ZoSlotChunk* chunk[14];
     static unsigned char EmptyStringChunk[sizeof(ChunkHeadType)];  // all zero, never written
     static unsigned char* const EmptyBuf;
     // The text "Out of memory", set aside at load so that raising it needs no
@@ -122,8 +95,8 @@ public:
         if (len < OwnChunkLen) {
             if (ZoMutex* m = ChunkSetMutex.load(std::memory_order_acquire)) {
                 ZoPoolGuard guard(*m);
-                if (ChunkType* c = chunk[sizeLogOf(len)]) {
-                    c->allocate(buf, offset);
+                if (ZoSlotChunk* c = chunk[sizeLogOf(len)]) {
+                    ChunkType::of(c)->allocate(len, buf, offset);
                     return;
                 }
             }

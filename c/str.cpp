@@ -177,11 +177,13 @@ void String::assign(const unsigned char* s, uint16_t n) {
         offset = 0;
     }
     ChunkSetType::reallocate(buf, offset, n);
+    ZoStrImpl::fit(buf, offset, n > length ? n : length);  // s may lie in the old text
     length = n;
     if (offset) {
         std::memmove(buf, s, n);
         buf[n] = 0;
     }
+    ZoStrImpl::fit(buf, offset, n);
 }
 
 String& String::operator=(const String& other) {
@@ -202,6 +204,7 @@ String& String::append(const unsigned char* s, uint16_t n) {
     // lies before the end of its text, so it cannot overlap where it goes.
     const unsigned grown = unsigned(length) + n;
     if (grown <= ChunkSetType::maxLen(buf, offset)) {
+        ZoStrImpl::fit(buf, offset, uint16_t(grown));
         unsigned char* to = buf + length;
         if (n == 1)
             *to = *s;
@@ -289,6 +292,7 @@ uint16_t String::ToCString(char* buffer, uint16_t buffer_size) const {
 StringBuf::StringBuf(uint16_t n) {
     ChunkSetType::reallocate(str.buf, str.offset, n);
     str.length = n > String::MaxLength ? String::MaxLength : n;
+    ZoStrImpl::fit(str.buf, str.offset, str.length);
     bufLen = str.length;
     if (str.offset)
         str.buf[str.length] = 0;

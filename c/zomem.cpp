@@ -1,10 +1,10 @@
 // The small-object heap behind ZoMem's operator new and delete.
 //
 // Objects up to 1024 bytes are carved from chunks of about 64 KB, one list of
-// non-full chunks per 4-byte size class, each class under its own mutex. A
-// chunk hands out slots from its free list (last freed, first reused) and then
-// from its never-used frontier, and is given back to the host as soon as its
-// last object is freed.
+// non-full chunks per 4-byte size class, each class under its own mutex. The
+// chunks are slot chunks (zoslots.h): a chunk hands out slots from its free
+// list (last freed, first reused) and then from its never-used frontier, and
+// is given back to the host as soon as its last object is freed.
 //
 // Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
 // 64 KB, so the chunk of a slot is its address with the low 16 bits cleared
@@ -18,6 +18,7 @@
 #include "zoerr.h"
 #include "zomemint.h"
 #include "zoshared.h"
+#include "zoslots.h"
 
 #include "hostblock.h"
 
@@ -33,74 +34,26 @@ namespace {
 constexpr std::size_t ChunkAlign = HostBlockSize;
 constexpr unsigned SlotArea = SubAllocBufSize - 18;  // 64984 bytes are carved into slots
 
-struct ZoMemChunkType;
-
-struct ZoMemChunkHeadType {
-    uint16_t Plate;
-    uint16_t SlotSize;
-    uint16_t Frontier;
-    uint16_t Freedman;
-    uint16_t FreeCount;
-    uint16_t Capacity;
-    uint16_t ChunkIndex;
-    ZoMemChunkType* Next;
-};
-
-ZoMemChunkType* FirstNonFullChunk[MaxDifferentChunks];
+ZoSlotChunk* FirstNonFullChunk[MaxDifferentChunks];
 std::atomic<ZoMutex*> ZoMemChunkMutex[MaxDifferentChunks];
 unsigned LiveChunks[MaxDifferentChunks];
 
+// A chunk of size class index. It is only made when the class has no
+// non-full chunk, so the new chunk, which goes to the front of the list, is
+// the list's only one.
 struct ZoMemChunkType {
-    ZoMemChunkHeadType H;
+    ZoSlotChunk H;
     alignas(16) unsigned char Area[SubAllocBufSize];  // slots start 16-aligned
 
-    explicit ZoMemChunkType(uint16_t index) {
-        H.Plate = ChunkSignature;
-        H.SlotSize = uint16_t(ChunkSizeUnit * index + ChunkSizeUnit);
-        H.ChunkIndex = index;
-        H.Frontier = uint16_t(Area - base());
-        H.Freedman = 0;
-        H.FreeCount = H.Capacity = uint16_t(SlotArea / H.SlotSize);
-        H.Next = nullptr;
-        FirstNonFullChunk[index] = this;
+    explicit ZoMemChunkType(unsigned index) {
+        const unsigned slot = ChunkSizeUnit * index + ChunkSizeUnit;
+        H.init(ChunkSignature, slot, offsetof(ZoMemChunkType, Area), SlotArea, uint16_t(SlotArea / slot),
+               &FirstNonFullChunk[index]);
         ++LiveChunks[index];
     }
-    ~ZoMemChunkType() { --LiveChunks[H.ChunkIndex]; }
+    ~ZoMemChunkType() { --LiveChunks[index()]; }
 
-    unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
-
-    void* allocate() {
-        uint16_t offset;
-        if (H.Freedman) {
-            offset = H.Freedman;
-            std::memcpy(&H.Freedman, base() + offset, sizeof H.Freedman);
-        } else {
-            offset = H.Frontier;
-            H.Frontier = uint16_t(H.Frontier + H.SlotSize);
-        }
-        if (--H.FreeCount == 0)
-            unlink();
-        return base() + offset;
-    }
-
-    bool deallocate(uint16_t offset) {
-        std::memcpy(base() + offset, &H.Freedman, sizeof H.Freedman);
-        H.Freedman = offset;
-        if (H.FreeCount++ == 0) {
-            H.Next = FirstNonFullChunk[H.ChunkIndex];
-            FirstNonFullChunk[H.ChunkIndex] = this;
-        }
-        return H.FreeCount == H.Capacity;
-    }
-
-    void unlink() {
-        for (ZoMemChunkType** link = &FirstNonFullChunk[H.ChunkIndex]; *link; link = &(*link)->H.Next) {
-            if (*link == this) {
-                *link = H.Next;
-                return;
-            }
-        }
-    }
+    unsigned index() const { return unsigned(H.First - FirstNonFullChunk); }
 };
 
 static_assert(sizeof(ZoMemChunkType) <= ChunkAlign, "a chunk must fit its alignment");
@@ -138,14 +91,14 @@ void* ZoMem::operator new(std::size_t reqsize) {
     ZoMutex& m = ZoLazyMutex(ZoMemChunkMutex[cls]);
     {
         ZoPoolGuard guard(m);
-        ZoMemChunkType* c = FirstNonFullChunk[cls];
+        ZoSlotChunk* c = FirstNonFullChunk[cls];
         if (!c) {
             void* block = hostAllocBlock();
             if (block)
-                c = new (block) ZoMemChunkType(uint16_t(cls));
+                c = &(new (block) ZoMemChunkType(cls))->H;
         }
         if (c)
-            return c->allocate();
+            return c->base() + c->take(unsigned(reqsize));
     }
     return ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory", holding nothing
 }
@@ -162,8 +115,8 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
     if (c->H.Plate != ChunkSignature)
         ZoThrow("SubAllocator Heap Corruption detected during delete");  // ends in std::terminate
     ZoPoolGuard guard(ZoLazyMutex(ZoMemChunkMutex[cls]));
-    if (c->deallocate(offsetIn(place))) {
-        c->unlink();
+    if (c->H.give(offsetIn(place))) {
+        c->H.unlink();
         c->~ZoMemChunkType();
         hostFreeBlock(c);
     }

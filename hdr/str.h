@@ -53,6 +53,7 @@ public:
         // text lies before where the copy goes); the rest in str.cpp.
         const unsigned grown = unsigned(length) + other.length;
         if (other.length && grown <= room()) {
+            ZoStrImpl::fit(buf, offset, uint16_t(grown));
             __builtin_memcpy(buf + length, other.buf, other.length);
             length = uint16_t(grown);
             buf[grown] = 0;
@@ -63,6 +64,7 @@ public:
     String& operator<<(const char* s) {
         // One character into a slot with room, inline; the rest in str.cpp.
         if (s && s[0] && !s[1] && length < room()) {
+            ZoStrImpl::fit(buf, offset, uint16_t(length + 1));
             buf[length] = static_cast<unsigned char>(s[0]);
             buf[++length] = 0;
             return *this;

@@ -5,6 +5,7 @@
 #ifndef ZOUT_STRIMPL_H
 #define ZOUT_STRIMPL_H
 
+#include "zoasan.h"
 #include "zonocopy.h"
 
 #include <cstdint>
@@ -23,6 +24,23 @@ inline uint16_t room(const unsigned char* buf, uint16_t offset) {
     uint16_t slot;
     std::memcpy(&slot, buf - offset + SlotSizeAt, sizeof slot);
     return slot ? uint16_t(slot - 1) : 0;
+}
+
+// Called whenever a string's length changes in place to len: in a build with
+// AddressSanitizer, opens the len characters and the zero to it and poisons
+// the rest of the slot's room, as the pool (c/zoslots.h) does with what it
+// does not hand out. The empty buffer and the set-aside text have no room.
+inline void fit(const unsigned char* buf, uint16_t offset, uint16_t len) {
+#ifdef ZOUT_POISON_SLOTS
+    if (const uint16_t r = room(buf, offset)) {
+        ZoPoison(buf, std::size_t(r) + 1);
+        ZoUnpoison(buf, std::size_t(len) + 1);
+    }
+#else
+    (void)buf;
+    (void)offset;
+    (void)len;
+#endif
 }
 
 // The order of the byte runs a[0, aLen) and b[0, bLen) after their first

@@ -349,3 +349,23 @@ TEST(StringStorage, ExhaustionRaisesOutOfMemoryAndKeepsTheString) {
     s << "er";
     EXPECT_EQ(text(s), "shorter");
 }
+
+// In the sanitised build the storage poisons what it has not handed out: the
+// room of a slot beyond the string, the next slot, and a freed slot.
+#ifdef ZOUT_POISON_SLOTS
+TEST(StringStorageDeathTest, TheSanitizerSeesPastTheTextAndIntoAFreedSlot) {
+    String s("0123456789");  // 11 bytes of a 16-byte slot
+    volatile char* p = s.CString();
+    EXPECT_DEATH(p[11] = 'x', "use-after-poison");
+    EXPECT_DEATH(p[16] = 'x', "use-after-poison");
+    volatile char* gone;
+    {
+        String t("abcdefghij");
+        gone = t.CString();
+    }
+    EXPECT_DEATH(gone[3] = 'x', "use-after-poison");
+    s << "ab";  // growth in place opens what it takes
+    p[11] = 'y';
+    EXPECT_EQ(s.get(12), 'y');
+}
+#endif
