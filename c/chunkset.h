@@ -9,8 +9,9 @@
 //
 // The chunks are slot chunks (zoslots.h) with the storage's own slot sizes
 // and capacities. Memory: a shared chunk is one 64 KB host block
-// (hostblock.h), a chunk of its own a general block of its size. Slots start 64 bytes into the chunk, so
-// every slot of 64 bytes or more, and every long string, starts on a cache line.
+// (hostblock.h), a chunk of its own a general block of its size. Slots start
+// 64 bytes into the chunk, so every slot of 64 bytes or more, and every long
+// string, starts on a cache line.
 //
 // Speed: taking a slot from a chunk that has one and giving back a slot that
 // neither empties nor refills its chunk are inline, so String's constructors
