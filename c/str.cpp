@@ -247,17 +247,25 @@ String operator+(const char* s, const String& other) {
     return result << other;
 }
 
-int ZoStrImpl::byteOrderPast16(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen) {
+namespace {
+// ZoStrImpl::byteOrder of byte runs whose first `from` bytes are equal.
+inline int byteOrderFrom(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen,
+                         std::size_t from) {
     const std::size_t n = aLen < bLen ? aLen : bLen;
-    const std::size_t i = 16 + firstDifference(a + 16, b + 16, n - 16);
+    const std::size_t i = from + firstDifference(a + from, b + from, n - from);
     if (i < n)
         return int(a[i]) - int(b[i]);
     return aLen == bLen ? 0 : (aLen < bLen ? -1 : 1);
 }
+}  // namespace
+
+int ZoStrImpl::byteOrderPast8(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen) {
+    return byteOrderFrom(a, aLen, b, bLen, 8);
+}
 
 int String::compare(const unsigned char* s, uint16_t sLen, int caseSensitive) const {
     if (caseSensitive)
-        return ZoStrImpl::byteOrder(buf, length, s, sLen);
+        return byteOrderFrom(buf, length, s, sLen, 0);
     uint16_t n = length < sLen ? length : sLen;
     if (n > 0)
         if (int r = hostMemICmp(buf, s, n))

@@ -43,36 +43,43 @@ inline void fit(const unsigned char* buf, uint16_t offset, uint16_t len) {
 #endif
 }
 
-// The order of the byte runs a[0, aLen) and b[0, bLen) after their first
-// sixteen bytes, which are equal (str.cpp).
-ZO_API int byteOrderPast16(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen);
+// byteOrder below of byte runs whose first eight bytes are equal (str.cpp,
+// where String::compare does the same from the first byte).
+ZO_API int byteOrderPast8(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen);
 
 // Byte order with a proper prefix first, as String::compare gives it: at the
 // first differing byte, a's byte less b's; otherwise 0 for equal lengths, -1
 // when a is shorter, 1 when it is longer. Texts mostly differ within their
-// first bytes, so those are compared inline; longer common beginnings go on
-// in str.cpp.
+// first bytes, so up to sixteen are compared inline; longer common
+// beginnings go on in str.cpp.
 inline int byteOrder(const unsigned char* a, uint16_t aLen, const unsigned char* b, uint16_t bLen) {
     const uint16_t n = aLen < bLen ? aLen : bLen;
-    const uint16_t m = n < 16 ? n : 16;
     uint16_t i = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (n >= 8) {  // eight bytes at once; the lowest differing bit is in the first differing byte
         uint64_t u, v;
         std::memcpy(&u, a, 8);
         std::memcpy(&v, b, 8);
-        if (u != v) {
-            i = uint16_t(__builtin_ctzll(u ^ v) / 8);
-            return int(a[i]) - int(b[i]);
+        if (u == v) {
+            if (n > 16)
+                return byteOrderPast8(a, aLen, b, bLen);
+            // The last eight, overlapping bytes already found equal.
+            i = uint16_t(n - 8);
+            std::memcpy(&u, a + i, 8);
+            std::memcpy(&v, b + i, 8);
+            if (u == v)
+                return aLen == bLen ? 0 : (aLen < bLen ? -1 : 1);
         }
-        i = 8;
+        i = uint16_t(i + __builtin_ctzll(u ^ v) / 8);
+        return int(a[i]) - int(b[i]);
     }
 #endif
+    const uint16_t m = n < 8 ? n : 8;
     for (; i < m; ++i)
         if (a[i] != b[i])
             return int(a[i]) - int(b[i]);
     if (n > m)
-        return byteOrderPast16(a, aLen, b, bLen);
+        return byteOrderPast8(a, aLen, b, bLen);
     return aLen == bLen ? 0 : (aLen < bLen ? -1 : 1);
 }
 }  // namespace ZoStrImpl

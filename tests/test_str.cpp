@@ -237,6 +237,34 @@ TEST(StringCore, CompareFindsTheFirstDifferenceWhereverItIs) {
     }
 }
 
+// The inline order the containers use agrees with compare for every length
+// up to past its inline part, every differing byte and every prefix.
+TEST(StringCore, InlineByteOrderAgreesWithCompare) {
+    auto sign = [](int x) { return (x > 0) - (x < 0); };
+    for (uint16_t n = 0; n <= 40; ++n) {
+        std::string a(n, 'k');
+        for (uint16_t i = 0; i < n; ++i)
+            a[i] = char('a' + i % 19);
+        const String sa(a.c_str(), n);
+        const unsigned char* pa = reinterpret_cast<const unsigned char*>(sa.CString());
+        for (uint16_t p = 0; p < n; ++p) {
+            std::string b = a;
+            b[p] = char(b[p] - 1);
+            b[n - 1] = char(b[n - 1] ^ (p == n - 1 ? 0 : 0x40));  // a later difference must not count
+            const String sb(b.c_str(), n);
+            const unsigned char* pb = reinterpret_cast<const unsigned char*>(sb.CString());
+            EXPECT_EQ(ZoStrImpl::byteOrder(pa, n, pb, n), 1) << n << " at " << p;
+            EXPECT_EQ(ZoStrImpl::byteOrder(pb, n, pa, n), -1) << n << " at " << p;
+            EXPECT_EQ(ZoStrImpl::byteOrder(pa, n, pb, n), sa.compare(sb, 1)) << n << " at " << p;
+        }
+        EXPECT_EQ(ZoStrImpl::byteOrder(pa, n, pa, n), 0) << n;
+        for (uint16_t k = 0; k < n; ++k) {
+            EXPECT_EQ(ZoStrImpl::byteOrder(pa, k, pa, n), -1) << k << " of " << n;
+            EXPECT_EQ(sign(sa.left(k).compare(sa, 1)), -1) << k << " of " << n;
+        }
+    }
+}
+
 TEST(StringCore, AccessOutsideTheTextIsIgnored) {
     String s("hey");
     EXPECT_EQ(s.get(0), 0);
