@@ -75,6 +75,7 @@ public:
     // and appends its decimal text, as String('x') itself is "120".
     template <class C, std::enable_if_t<std::is_same<C, char>::value, int> = 0> String& operator<<(C c) {
         if (length < room()) {
+            ZoStrImpl::fit(buf, offset, uint16_t(length + 1));
             buf[length] = static_cast<unsigned char>(c);
             buf[++length] = 0;
             return *this;
