@@ -371,6 +371,7 @@ void registerPositional(std::size_t n) {
 }
 
 const bool registered = [] {
+    bench::minTime = 0.5;  // the trees spread widely from run to run at 0.2 s
     for (std::size_t n : {std::size_t(1000), std::size_t(100000), std::size_t(1000000)})
         registerKeyed(n);
     const char* names[] = {"insert", "find", "remove"};
@@ -393,4 +394,4 @@ const bool registered = [] {
 }();
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runMain(argc, argv); }

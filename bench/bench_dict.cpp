@@ -89,6 +89,7 @@ template <class M> void peer(benchmark::State& st, std::size_t n, bool present) 
 }
 
 const bool registered = [] {
+    bench::minTime = 0.5;  // the trees spread widely from run to run at 0.2 s
     for (std::size_t n : {std::size_t(1000), std::size_t(100000), std::size_t(1000000)}) {
         const char* size = n == 1000 ? "10^3" : n == 100000 ? "10^5" : "10^6";
         for (bool present : {true, false}) {
@@ -108,4 +109,4 @@ const bool registered = [] {
 }();
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runMain(argc, argv); }

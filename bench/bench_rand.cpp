@@ -57,4 +57,4 @@ const bool registered = [] {
 }();
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runMain(argc, argv); }

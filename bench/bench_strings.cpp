@@ -1,6 +1,7 @@
 // String against std::string: building, copying and destroying; appending;
-// comparing, searching, replacing, trimming and lower-casing. Both sides get
-// the same texts and do the same work per operation.
+// comparing, searching, replacing, trimming and lower-casing; a std::vector
+// of them grown and sorted. Both sides get the same texts and do the same
+// work per operation.
 #include "bench_util.h"
 
 #include "str.h"
@@ -109,9 +110,14 @@ template <class S> std::vector<S> as(const std::vector<std::string>& v) {
     return out;
 }
 
+// Counts the occurrences first and reserves the result's final size, as
+// String::replace takes its result's buffer once.
 std::string stdReplace(const std::string& s, const std::string& from, const std::string& to) {
+    std::size_t hits = 0;
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + from.size()))
+        ++hits;
     std::string out;
-    out.reserve(s.size());
+    out.reserve(s.size() - hits * from.size() + hits * to.size());
     std::size_t pos = 0;
     for (;;) {
         std::size_t hit = s.find(from, pos);
@@ -137,6 +143,50 @@ std::string stdLower(const std::string& s) {
     std::string r(s);
     std::transform(r.begin(), r.end(), r.begin(), [](char c) { return unsigned(c - 'A') < 26u ? char(c + 32) : c; });
     return r;
+}
+
+// 10^5 copies of the texts pushed onto a vector that starts empty, and the
+// vector destroyed: every growth moves (or, without a move, copies) the
+// strings already in it.
+constexpr std::size_t VectorCount = 100000;
+
+template <class S> void vectorGrowth(benchmark::State& st, const std::vector<S>& texts) {
+    for (auto _ : st) {
+        std::vector<S> v;
+        for (std::size_t i = 0; i < VectorCount; ++i)
+            v.push_back(texts[i % texts.size()]);
+        benchmark::DoNotOptimize(v.data());
+    }
+    perOp(st, double(VectorCount));
+}
+
+// A copy of 10^5 texts in random order, sorted with std::sort (the copy is
+// not timed); one operation is one string's share of the sort.
+template <class S> void vectorSort(benchmark::State& st, const std::vector<S>& unsorted) {
+    std::vector<S> v;
+    for (auto _ : st) {
+        st.PauseTiming();
+        v = unsorted;
+        st.ResumeTiming();
+        std::sort(v.begin(), v.end());
+        benchmark::DoNotOptimize(v.data());
+    }
+    perOp(st, double(unsorted.size()));
+}
+
+void registerVectorOps() {
+    auto medium = bench::texts(1000, 40, 100, 41);
+    auto zMedium = std::make_shared<std::vector<String>>(as<String>(medium));
+    auto sMedium = std::make_shared<std::vector<std::string>>(medium);
+    const std::string grow = "strings/std::vector growth, 10^5 medium strings";
+    add(grow, "ZOUT", [=](benchmark::State& st) { vectorGrowth<String>(st, *zMedium); });
+    add(grow, "std::string", [=](benchmark::State& st) { vectorGrowth<std::string>(st, *sMedium); });
+    auto unsorted = bench::texts(VectorCount, 5, 15, 43);
+    auto zUnsorted = std::make_shared<std::vector<String>>(as<String>(unsorted));
+    auto sUnsorted = std::make_shared<std::vector<std::string>>(unsorted);
+    const std::string sort = "strings/std::sort of 10^5 short strings";
+    add(sort, "ZOUT", [=](benchmark::State& st) { vectorSort<String>(st, *zUnsorted); });
+    add(sort, "std::string", [=](benchmark::State& st) { vectorSort<std::string>(st, *sUnsorted); });
 }
 
 void registerTextOps(const bench::TextSize& z) {
@@ -266,8 +316,9 @@ const bool registered = [] {
 
     registerTextOps(bench::textSizes[1]);
     registerTextOps(bench::textSizes[2]);
+    registerVectorOps();
     return true;
 }();
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runMain(argc, argv); }

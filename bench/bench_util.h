@@ -1,11 +1,18 @@
-// Shared helpers of the benchmark programs: reproducible inputs and the
-// naming that scripts/run-bench.sh reads back.
+// Shared helpers of the benchmark programs: reproducible inputs, the naming
+// that scripts/run-bench.sh reads back, and the rounds the programs run in.
 //
 // Every benchmark is named "<group>/<workload>|<implementation>", and the
 // ZOUT side of a workload is the implementation "ZOUT". One iteration does
-// `ops` operations (a counter), so the report divides the median time of an
+// `ops` operations (a counter), so the report divides the time of an
 // iteration by it. A peer's benchmark may carry the counter "target": the
 // least ratio peer time / ZOUT time that ZOUT is to reach against it.
+//
+// Run with --rounds=N, a program runs every benchmark once a round, N rounds:
+// each round takes the workloads in a new random order and runs the sides of
+// one workload back to back (in random order too), so that a ZOUT time and a
+// peer time of the same round form a pair measured under the same load of
+// the machine. The times go to --out=FILE as JSON. Without --rounds a program
+// behaves as a plain Google Benchmark program.
 #ifndef BENCH_UTIL_H
 #define BENCH_UTIL_H
 
@@ -13,6 +20,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -24,11 +34,167 @@ namespace bench {
 inline void perOp(benchmark::State& st, double ops) { st.counters["ops"] = ops; }
 inline void target(benchmark::State& st, double ratio) { st.counters["target"] = ratio; }
 
+// Least seconds each benchmark of the program runs for, when a program sets
+// it before it registers (workloads with a wide spread from run to run).
+inline double minTime = 0;
+
+// Workloads and their sides in the order the program registers them.
+struct Workload {
+    std::string name;
+    std::vector<std::string> impls;
+};
+inline std::vector<Workload>& registry() {
+    static std::vector<Workload> all;
+    return all;
+}
+
 // Registers one side of a workload; fn runs the whole benchmark loop.
 inline void add(const std::string& workload, const std::string& impl, std::function<void(benchmark::State&)> fn) {
-    benchmark::RegisterBenchmark((workload + "|" + impl).c_str(), [fn](benchmark::State& st) {
-        fn(st);
-    })->UseRealTime();
+    auto* b = benchmark::RegisterBenchmark((workload + "|" + impl).c_str(), [fn](benchmark::State& st) { fn(st); });
+    b->UseRealTime();
+    if (minTime > 0)
+        b->MinTime(minTime);
+    auto& all = registry();
+    auto w = std::find_if(all.begin(), all.end(), [&](const Workload& x) { return x.name == workload; });
+    if (w == all.end())
+        w = all.insert(all.end(), Workload{workload, {}});
+    w->impls.push_back(impl);
+}
+
+// Collects the runs of one benchmark, printing a line for each.
+class Collector : public benchmark::BenchmarkReporter {
+public:
+    struct Result {
+        double nsPerOp = 0;
+        double target = 0;  // 0: none
+        std::string error;
+    };
+    std::vector<Result> results;
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration)
+                continue;
+            Result x;
+            if (r.error_occurred) {
+                x.error = r.error_message;
+            } else {
+                auto ops = r.counters.find("ops");
+                auto t = r.counters.find("target");
+                double perOp = ops != r.counters.end() && ops->second.value > 0 ? ops->second.value : 1.0;
+                x.nsPerOp = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9 / perOp;
+                x.target = t != r.counters.end() ? t->second.value : 0;
+            }
+            results.push_back(x);
+        }
+    }
+};
+
+// A filter that matches the one benchmark named `name` (extended regex).
+inline std::string exactFilter(const std::string& name) {
+    std::string re = "^";
+    for (char c : name) {
+        if (std::strchr(".[]()\\{}*+?^$|", c))
+            re += '\\';
+        re += c;
+    }
+    return re + "(/.*)?$";
+}
+
+inline void putJsonString(std::FILE* f, const std::string& s) {
+    std::fputc('"', f);
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            std::fputc('\\', f);
+        std::fputc(c, f);
+    }
+    std::fputc('"', f);
+}
+
+inline int runRounds(int rounds, const std::string& outPath, const char* program) {
+    std::FILE* out = outPath.empty() ? stdout : std::fopen(outPath.c_str(), "w");
+    if (!out) {
+        std::perror(outPath.c_str());
+        return 1;
+    }
+    std::fprintf(out, "{\"program\": ");
+    putJsonString(out, program);
+    std::fprintf(out, ", \"rounds\": %d,\n \"workloads\": [", rounds);
+    const std::vector<Workload>& all = registry();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        std::fprintf(out, "%s\n  {\"name\": ", i ? "," : "");
+        putJsonString(out, all[i].name);
+        std::fprintf(out, ", \"impls\": [");
+        for (std::size_t j = 0; j < all[i].impls.size(); ++j) {
+            std::fprintf(out, "%s", j ? ", " : "");
+            putJsonString(out, all[i].impls[j]);
+        }
+        std::fprintf(out, "]}");
+    }
+    std::fprintf(out, "],\n \"runs\": [");
+    std::mt19937 rng(20261224);
+    bool first = true;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::size_t> order(all.size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::shuffle(order.begin(), order.end(), rng);
+        for (std::size_t wi : order) {
+            std::vector<std::string> impls = all[wi].impls;
+            std::shuffle(impls.begin(), impls.end(), rng);
+            for (const std::string& impl : impls) {
+                const std::string name = all[wi].name + "|" + impl;
+                Collector c;
+                benchmark::RunSpecifiedBenchmarks(&c, exactFilter(name));
+                for (const Collector::Result& r : c.results) {
+                    std::fprintf(stderr, "round %d  %-90s %s\n", round + 1, name.c_str(),
+                                 r.error.empty() ? std::to_string(r.nsPerOp).c_str() : r.error.c_str());
+                    std::fprintf(out, "%s\n  {\"round\": %d, \"workload\": ", first ? "" : ",", round);
+                    putJsonString(out, all[wi].name);
+                    std::fprintf(out, ", \"impl\": ");
+                    putJsonString(out, impl);
+                    if (r.error.empty()) {
+                        std::fprintf(out, ", \"ns\": %.6g", r.nsPerOp);
+                        if (r.target > 0)
+                            std::fprintf(out, ", \"target\": %g", r.target);
+                    } else {
+                        std::fprintf(out, ", \"error\": ");
+                        putJsonString(out, r.error);
+                    }
+                    std::fprintf(out, "}");
+                    first = false;
+                }
+                std::fflush(out);
+            }
+        }
+    }
+    std::fprintf(out, "]}\n");
+    if (out != stdout)
+        std::fclose(out);
+    return 0;
+}
+
+// main() of every benchmark program: --rounds=N and --out=FILE are ours,
+// the rest goes to Google Benchmark (--benchmark_min_time=...).
+inline int runMain(int argc, char** argv) {
+    int rounds = 0;
+    std::string outPath;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::atoi(argv[i] + 9);
+        else if (i > 0 && std::strncmp(argv[i], "--out=", 6) == 0)
+            outPath = argv[i] + 6;
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = int(rest.size());
+    rest.push_back(nullptr);
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
+        return 1;
+    int rc = rounds > 0 ? runRounds(rounds, outPath, argv[0]) : (benchmark::RunSpecifiedBenchmarks(), 0);
+    benchmark::Shutdown();
+    return rc;
 }
 
 // Text of letters (both cases), digits and single spaces, length lo..hi.

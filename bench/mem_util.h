@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 namespace mem {
@@ -23,21 +22,27 @@ inline long maxRssKb() {
 // Keeps the compiler from dropping the work whose memory is measured.
 inline void touch(const void* p) { benchmark::DoNotOptimize(p); }
 
-using Case = std::pair<const char*, void (*)()>;
+// A case of the program's workload, or of the workload it names itself.
+struct Case {
+    const char* name;
+    void (*fn)();
+    const char* workload = nullptr;
+    const char* impl = nullptr;  // the implementation, when it is not the name
+};
 
 inline int run(int argc, char** argv, const char* workload, std::vector<Case> cases) {
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const Case& c : cases)
-            std::printf("%s\n", c.first);
+            std::printf("%s\n", c.name);
         return 0;
     }
     // Case names may not hold spaces: they pass through the shell's word list.
     for (const Case& c : cases) {
-        if (argc == 2 && std::strcmp(argv[1], c.first) == 0) {
+        if (argc == 2 && std::strcmp(argv[1], c.name) == 0) {
             long before = maxRssKb();
-            c.second();
+            c.fn();
             long peak = maxRssKb();
-            std::printf("%s|%s|%ld|%ld\n", workload, c.first, before, peak);
+            std::printf("%s|%s|%ld|%ld\n", c.workload ? c.workload : workload, c.impl ? c.impl : c.name, before, peak);
             return 0;
         }
     }

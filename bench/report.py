@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Writes docs/benchmarks.md from the results of scripts/run-bench.sh.
 
-Timed results are Google Benchmark JSON files whose benchmarks are named
-"<group>/<workload>|<implementation>", with the counters "ops" (operations
-per iteration) and, on peers, "target" (the ratio peer / ZOUT to reach).
+Timed results are the JSON files the benchmark programs write with
+--rounds (see bench/bench_util.h): the time per operation of every
+"<group>/<workload>" and implementation in each round, and on peers the
+"target" (the ratio peer / ZOUT to reach). A ratio is taken per round, from
+the two times of that round, and the report gives the median and the
+quartiles of those ratios; a target is met when the lower quartile meets it.
 Memory results are lines "<workload>|<implementation>|<kB before>|<kB peak>".
 bench/notes.md holds, under "## <workload>" headings, what profiling found
 for a workload; a heading may hold shell wildcards ("find 10^* String keys")
 and the first heading that matches a workload is its note. A note is printed
 under its workload when a target is missed there, or when it says "always".
+Headings "## peer: <workload>" say how the peers of a workload are written
+(idiomatic rather than tuned, ...) and are always printed.
 """
 import argparse
 import datetime
@@ -19,6 +24,7 @@ import re
 import subprocess
 
 ZOUT = "ZOUT"
+PEER = "peer: "  # heading of a note on how a workload's peers are written
 
 
 def fmt_time(ns):
@@ -31,40 +37,46 @@ def fmt_time(ns):
     return "%.2f ns" % ns
 
 
-def to_ns(value, unit):
-    return value * {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[unit]
+def quantile(values, q):
+    """Linear interpolation between the order statistics."""
+    v = sorted(values)
+    if not v:
+        return None
+    x = (len(v) - 1) * q
+    lo = int(x)
+    hi = min(lo + 1, len(v) - 1)
+    return v[lo] + (v[hi] - v[lo]) * (x - lo)
 
 
 def load_timed(results):
-    """{group: {workload: {impl: {"ns": per op, "target": t or None}}}}, in file order."""
+    """{group: {workload: {impl: {"ns": [per op, by round], "target": t or None}}}},
+    in the order the programs register their benchmarks."""
     groups = {}
     for name in sorted(os.listdir(results)):
         if not name.endswith(".json"):
             continue
         with open(os.path.join(results, name)) as f:
             data = json.load(f)
-        # Repetitions run interleaved at random: rows follow the order in
-        # which the program registers its benchmarks instead.
-        listed = os.path.join(results, name[: -len(".json")] + ".list")
-        if os.path.exists(listed):
-            with open(listed) as f:
-                rank = {line.strip(): i for i, line in enumerate(f)}
-            data["benchmarks"].sort(key=lambda b: rank.get(b["run_name"], len(rank)))
-        for b in data["benchmarks"]:
-            if b.get("aggregate_name") != "median":
-                continue
-            full = b["run_name"]
-            if full.endswith("/real_time"):
-                full = full[: -len("/real_time")]
-            if "|" not in full or "/" not in full:
-                continue
-            path, impl = full.rsplit("|", 1)
-            group, workload = path.split("/", 1)
-            ops = b.get("ops", 1.0) or 1.0
-            ns = to_ns(b["real_time"], b["time_unit"]) / ops
+        for w in data["workloads"]:
+            group, workload = w["name"].split("/", 1)
             entry = groups.setdefault(group, {}).setdefault(workload, {})
-            entry[impl] = {"ns": ns, "target": b.get("target")}
+            for impl in w["impls"]:
+                entry[impl] = {"ns": {}, "target": None, "error": None}
+        for r in data["runs"]:
+            group, workload = r["workload"].split("/", 1)
+            e = groups[group][workload][r["impl"]]
+            if "error" in r:
+                e["error"] = r["error"]
+                continue
+            e["ns"][r["round"]] = r["ns"]
+            if "target" in r:
+                e["target"] = r["target"]
     return groups
+
+
+def pair_ratios(peer, zout):
+    """peer time / ZOUT time of every round both sides ran in."""
+    return [peer["ns"][k] / zout["ns"][k] for k in peer["ns"] if k in zout["ns"] and zout["ns"][k] > 0]
 
 
 def load_memory(results):
@@ -98,20 +110,26 @@ def load_notes(path):
     return {k: "\n".join(v).strip() for k, v in notes.items()}
 
 
-def note_for(notes, workload):
+def note_for(notes, workload, kind=""):
     for pattern, text in notes.items():
-        if fnmatch.fnmatchcase(workload, pattern.replace("[", "[[]")):
+        if not pattern.startswith(kind) or (not kind and pattern.startswith(PEER)):
+            continue
+        if fnmatch.fnmatchcase(workload, pattern[len(kind):].replace("[", "[[]")):
             return pattern, text
     return None, None
 
 
-def compiler(cache):
-    cxx = None
+def cache_value(cache, key):
     if cache and os.path.exists(cache):
         with open(cache) as f:
             for line in f:
-                if line.startswith("CMAKE_CXX_COMPILER:"):
-                    cxx = line.split("=", 1)[1].strip()
+                if line.startswith(key + ":"):
+                    return line.split("=", 1)[1].strip()
+    return None
+
+
+def compiler(cache):
+    cxx = cache_value(cache, "CMAKE_CXX_COMPILER")
     try:
         out = subprocess.run([cxx or "c++", "--version"], capture_output=True, text=True).stdout
         return out.splitlines()[0].strip()
@@ -135,7 +153,7 @@ def main():
     ap.add_argument("--results", required=True)
     ap.add_argument("--cache")
     ap.add_argument("--notes")
-    ap.add_argument("--reps", default="?")
+    ap.add_argument("--commit", default="unknown")
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
 
@@ -147,44 +165,61 @@ def main():
     w = out.append
     w("# Benchmarks")
     w("")
-    w("Written by `bash scripts/run-bench.sh`; do not edit by hand. Each time is the median, over "
-      "%s repetitions, of the real time per operation; ZOUT and its peers run in the same "
-      "process, their repetitions interleaved at random. The ratio is peer time ÷ ZOUT time: "
-      "above 1 means ZOUT is faster. A target is the least ratio ZOUT aims at against that peer."
-      % a.reps)
+    rounds = max((len(r["ns"]) for ws in groups.values() for imps in ws.values() for r in imps.values()),
+                 default=0)
+    w("Written by `bash scripts/run-bench.sh`; do not edit by hand. Each program runs in %d rounds; "
+      "a round runs every benchmark once, the workloads in a random order and ZOUT and its peers "
+      "of a workload back to back, so that each round gives a pair of times measured under the "
+      "same load. The ratio is peer time ÷ ZOUT time per round: above 1 means ZOUT is faster. "
+      "The table gives the median time per operation, and the median and quartiles of the "
+      "ratio over the rounds; a row whose quartiles lie more than 10 %% from the median is "
+      "marked \"wide\". A target is the least ratio ZOUT aims at against that peer, and it is "
+      "met when the lower quartile of the ratio meets it. A peer is written as a C++ programmer "
+      "would idiomatically write it unless its row's note says it is tuned." % rounds)
     w("")
-    w("- Machine: %d cores (%s), %s" % (os.cpu_count() or 0, cpu_model(),
-                                          datetime.date.today().isoformat()))
-    w("- Compiler: %s, library and benchmarks at -O2" % compiler(a.cache))
+    w("- Commit: %s, %s" % (a.commit, datetime.date.today().isoformat()))
+    w("- Machine: %d cores (%s), shared with other work while it ran" % (os.cpu_count() or 0, cpu_model()))
+    w("- Build: CMake %s (%s), library and benchmarks alike; %s" % (
+        cache_value(a.cache, "CMAKE_BUILD_TYPE") or "?",
+        cache_value(a.cache, "CMAKE_CXX_FLAGS_RELEASE") or "?", compiler(a.cache)))
     w("")
 
     missed = []
     for group, workloads in groups.items():
         w("## %s" % group)
         w("")
-        w("| workload | ZOUT | peer | peer time | peer ÷ ZOUT | target | |")
-        w("|---|---:|---|---:|---:|---:|---|")
+        w("| workload | ZOUT | peer | peer time | peer ÷ ZOUT, median | quartiles | target | |")
+        w("|---|---:|---|---:|---:|---:|---:|---|")
         for workload, impls in workloads.items():
             z = impls.get(ZOUT)
+            zt = quantile(z["ns"].values(), 0.5) if z else None
             first = True
             workload_missed = False
             for impl, r in impls.items():
                 if impl == ZOUT:
                     continue
-                ratio = r["ns"] / z["ns"] if z and z["ns"] > 0 else None
+                ratios = pair_ratios(r, z) if z else []
+                med, q1, q3 = (quantile(ratios, q) for q in (0.5, 0.25, 0.75))
                 t = r["target"]
-                if t is None or ratio is None:
+                if r["error"] or (z and z["error"]):
+                    verdict = "failed: %s" % (r["error"] or z["error"])
+                    workload_missed = workload_missed or t is not None
+                elif t is None or med is None:
                     verdict = ""
-                elif ratio >= t:
+                elif q1 >= t:
                     verdict = "met"
                 else:
-                    verdict = "**missed**"
+                    verdict = "**missed**" if med < t else "**missed** (lower quartile)"
                     workload_missed = True
-                w("| %s | %s | %s | %s | %s | %s | %s |" % (
+                if med is not None and (q1 < 0.9 * med or q3 > 1.1 * med):
+                    verdict = (verdict + ", wide").lstrip(", ")
+                pt = quantile(r["ns"].values(), 0.5)
+                w("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
                     workload if first else "",
-                    fmt_time(z["ns"]) if (z and first) else "",
-                    impl, fmt_time(r["ns"]),
-                    "%.2f×" % ratio if ratio is not None else "–",
+                    fmt_time(zt) if (zt is not None and first) else "",
+                    impl, fmt_time(pt) if pt is not None else "–",
+                    "%.2f×" % med if med is not None else "–",
+                    "%.2f–%.2f" % (q1, q3) if med is not None else "",
                     "≥ %.1f×" % t if t is not None else "report",
                     verdict))
                 first = False
@@ -202,6 +237,14 @@ def main():
             text = note[len("always"):].lstrip(" :\n") if note.startswith("always") else note
             w("**%s**: %s" % ("; ".join(names), text))
             w("")
+        peers = {}
+        for workload in workloads:
+            pattern, note = note_for(notes, workload, PEER)
+            if note:
+                peers.setdefault(pattern, []).append(workload)
+        for pattern, names in peers.items():
+            w("**%s**, the peers: %s" % ("; ".join(names), notes[pattern]))
+            w("")
 
     if memory:
         w("## peak resident memory")
@@ -209,16 +252,19 @@ def main():
         w("Each case runs in a process of its own; \"growth\" is the peak resident size "
           "(ru_maxrss) less the resident size before the workload started.")
         w("")
-        w("| workload | implementation | growth | peak | growth ÷ ZOUT's |")
-        w("|---|---|---:|---:|---:|")
+        w("| workload | implementation | growth | peak | growth ÷ ZOUT's | growth per item |")
+        w("|---|---|---:|---:|---:|---:|")
         for workload, impls in memory.items():
             z = impls.get(ZOUT)
             first = True
             for impl, (before, peak) in impls.items():
                 growth = peak - before
                 rel = "%.2f" % (growth / (z[1] - z[0])) if z and z[1] > z[0] else "–"
-                w("| %s | %s | %.1f MB | %.1f MB | %s |" % (
-                    workload if first else "", impl, growth / 1024.0, peak / 1024.0, rel))
+                # "10^6 ..." workloads hold 10^6 items.
+                items = 10 ** int(workload[3]) if re.match(r"^10\^\d ", workload) else None
+                w("| %s | %s | %.1f MB | %.1f MB | %s | %s |" % (
+                    workload if first else "", impl, growth / 1024.0, peak / 1024.0, rel,
+                    "%.0f bytes" % (growth * 1024.0 / items) if items else ""))
                 first = False
         w("")
         for workload in memory:

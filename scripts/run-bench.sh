@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Builds the benchmark programs in an optimised build, runs every one of them
-# with repetitions (ZOUT and its peers side by side in the same process) and
-# the peak-memory programs, and writes docs/benchmarks.md.
+# Builds the library and the benchmark programs as a user's Release build
+# does (CMake Release, -O3 -DNDEBUG), runs every program in rounds (each
+# round runs every benchmark once, ZOUT and its peers of a workload back to
+# back) and the peak-memory programs, and writes docs/benchmarks.md.
 #
 #   bash scripts/run-bench.sh            all of it
 #   bash scripts/run-bench.sh strings    only the programs whose name has "strings"
 #
-# ZOUT_BENCH_REPS (default 7) repetitions of each benchmark; the report
-# quotes their medians. ZOUT_BENCH_MIN_TIME (default 0.2) seconds per run.
-# A run with a filter writes build-bench/benchmarks-partial.md instead.
+# ZOUT_BENCH_ROUNDS (default 15) rounds; the report gives, per workload and
+# peer, the median and quartiles of the ratio of the two times of a round.
+# ZOUT_BENCH_MIN_TIME (default 0.2) seconds per run (the tree programs ask
+# for more themselves). A run with a filter writes
+# build-bench/benchmarks-partial.md instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-reps=${ZOUT_BENCH_REPS:-7}
+rounds=${ZOUT_BENCH_ROUNDS:-15}
 minTime=${ZOUT_BENCH_MIN_TIME:-0.2}
 filter=${1:-}
 build=build-bench
@@ -31,13 +34,18 @@ command -v python3 >/dev/null || need+=(python3)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v git >/dev/null || need+=(git)
 command -v crudini >/dev/null || need+=(crudini)  # also a peer of the zoini program
+# The allocators the small-object heap and the string storage are set against.
+[ -e /usr/include/mimalloc.h ] || need+=(libmimalloc-dev)
+[ -e /usr/include/jemalloc/jemalloc.h ] || need+=(libjemalloc-dev)
 if [ ${#need[@]} -gt 0 ]; then
     aptInstall "${need[@]}" || echo "   could not install them: the benchmarks that need them are left out"
 fi
 
-echo "== optimised build"
+echo "== Release build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZOUT_BENCH=ON -DZOUT_TESTS=OFF -DZOUT_EXAMPLES=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD 2>/dev/null || commit="$commit with uncommitted changes"
 
 rm -rf "$results"
 mkdir -p "$results"
@@ -46,11 +54,8 @@ for exe in "$build"/bench/bench_*; do
     name=$(basename "$exe")
     [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
     echo "== $name"
-    "$exe" --benchmark_list_tests >"$results/$name.list"
-    "$exe" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
-        --benchmark_enable_random_interleaving=true --benchmark_min_time="$minTime" \
-        --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.log" 2>&1 ||
-        { cat "$results/$name.log"; exit 1; }
+    "$exe" --rounds="$rounds" --benchmark_min_time="$minTime" --out="$results/$name.json" \
+        >"$results/$name.log" 2>&1 || { cat "$results/$name.log"; exit 1; }
 done
 for exe in "$build"/bench/mem_*; do
     [ -x "$exe" ] || continue
@@ -66,5 +71,5 @@ done
 out=docs/benchmarks.md
 [ -z "$filter" ] || out=$build/benchmarks-partial.md
 python3 bench/report.py --results "$results" --cache "$build/CMakeCache.txt" \
-    --notes bench/notes.md --reps "$reps" --out "$out"
+    --notes bench/notes.md --commit "$commit" --out "$out"
 echo "== wrote $out"
