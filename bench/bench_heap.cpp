@@ -30,7 +30,8 @@
 namespace {
 constexpr std::size_t Count = 1000000;
 constexpr std::size_t PerThread = 100000;
-const std::string Group = std::string("heap") + (std::string(ZOUT_BENCH_MALLOC) == "glibc" ? "" : " vs " ZOUT_BENCH_MALLOC);
+const std::string Group =
+    std::string("heap") + (std::string(ZOUT_BENCH_MALLOC) == "glibc" ? "" : " vs " ZOUT_BENCH_MALLOC);
 const std::string Peer = "new/delete, " ZOUT_BENCH_MALLOC " malloc";
 
 template <unsigned N> struct Pooled : ZoMem { unsigned char pad[N - sizeof(ZoMem)]; };
@@ -155,7 +156,8 @@ const bool registered = [] {
     }
     for (int threads : {4, 8}) {
         const std::string n = std::to_string(threads);
-        const std::string w = Group + "/alloc+free 10^5 objects of 24-64 bytes a thread, random order, " + n + " threads";
+        const std::string w =
+            Group + "/alloc+free 10^5 objects of 24-64 bytes a thread, random order, " + n + " threads";
         bench::add(w, "ZOUT", [=](benchmark::State& st) { runThreads<ZoMem, Pooled>(st, threads); });
         bench::add(w, Peer, [=](benchmark::State& st) { runThreads<PlainBase, Plain>(st, threads); });
     }

@@ -45,11 +45,8 @@ void appendCharZout(benchmark::State& st) {
     for (auto _ : st) {
         for (int r = 0; r < 10; ++r) {
             String s;
-            char piece[2] = {0, 0};
-            for (int i = 0; i < Appends / 10; ++i) {
-                piece[0] = char('a' + i % 26);
-                s << piece;
-            }
+            for (int i = 0; i < Appends / 10; ++i)
+                s += char('a' + i % 26);
             benchmark::DoNotOptimize(s.CString());
         }
     }

@@ -123,6 +123,11 @@ String::String(const String& other) : length(other.length) {
     }
 }
 
+String::String(String&& other) noexcept : buf(other.buf), length(other.length), offset(other.offset) {
+    other.buf = ChunkSetType::EmptyBuf;
+    other.length = other.offset = 0;
+}
+
 String::String(OutOfMemoryText)
     : buf(ChunkSetType::OutOfMemoryBuf), length(ChunkSetType::OutOfMemoryLen), offset(ChunkSetType::OutOfMemoryOffset) {
 }
@@ -189,6 +194,31 @@ void String::assign(const unsigned char* s, uint16_t n) {
 String& String::operator=(const String& other) {
     if (this != &other)
         assign(other.buf, other.length);
+    return *this;
+}
+
+// The buffer rule of assignment holds: a buffer with room keeps the text
+// (copied, as no allocation is needed), and only one without room is
+// replaced, here by other's. Either way other ends up empty.
+String& String::operator=(String&& other) noexcept {
+    if (this == &other)
+        return *this;
+    if (other.length <= room()) {
+        if (offset) {
+            ZoStrImpl::fit(buf, offset, other.length);
+            std::memcpy(buf, other.buf, other.length);
+            buf[other.length] = 0;
+        }
+        length = other.length;
+        ChunkSetType::deallocate(other.buf, other.offset);
+    } else {
+        ChunkSetType::deallocate(buf, offset);
+        buf = other.buf;
+        length = other.length;
+        offset = other.offset;
+    }
+    other.buf = ChunkSetType::EmptyBuf;
+    other.length = other.offset = 0;
     return *this;
 }
 

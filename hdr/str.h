@@ -1,7 +1,8 @@
 // String: the library's text type. A counted run of 8-bit characters, always
 // followed by a zero byte, at most 64490 long; positions count from 1. Each
-// String owns its buffer alone (copies copy the characters); buffers come from
-// the pooled storage in c/chunkset.h, and the empty string uses none.
+// String owns its buffer alone (copies copy the characters, a move hands the
+// buffer over and leaves the source empty); buffers come from the pooled
+// storage in c/chunkset.h, and the empty string uses none.
 // Past the core (str.cpp) come the text operations (searching, trimming,
 // splitting, replacing, hex coding; strops.cpp) and the number conversions,
 // with DoubleToString (strnum.cpp). At the end: the standard library's ways
@@ -30,6 +31,8 @@ public:
     String(char* s, uint16_t n) : String(static_cast<const char*>(s), n) {}
     String(char c, uint16_t n);
     String(const String& other);
+    // Takes other's buffer, leaving other empty; allocates nothing.
+    String(String&& other) noexcept;
     String(short N);
     String(int N);
     String(long N);
@@ -46,6 +49,11 @@ public:
     ~String() override;
 
     String& operator=(const String& other);
+    // As the copy assignment, the buffer is kept while it has room for other's
+    // text; one without room is replaced by other's buffer instead of a new
+    // one. other is left empty; allocates nothing. Moving a string onto
+    // itself changes nothing.
+    String& operator=(String&& other) noexcept;
     String& operator=(const char* s);
 
     String& operator<<(const String& other) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Clients put Strings in classes of their own, exception types among them.
 struct ClientError : std::exception {
@@ -173,6 +175,76 @@ TEST(StringCore, ACharAppendsTheCharacterOtherIntegersTheirDigits) {
     full += 'z';
     EXPECT_EQ(full.len(), String::MaxLength);
     EXPECT_EQ(full.get(String::MaxLength), 'x');
+}
+
+static_assert(std::is_nothrow_move_constructible<String>::value && std::is_nothrow_move_assignable<String>::value);
+
+TEST(StringCore, AMoveHandsTheBufferOverAndLeavesTheSourceEmpty) {
+    struct Case {
+        const char* name;
+        String source;
+    };
+    Case cases[] = {
+        {"short", String("hello world")}, {"at the length limit", String('x', String::MaxLength)}, {"empty", String()}};
+    for (Case& c : cases) {
+        const std::string was = text(c.source);
+        const char* buffer = c.source.CString();
+        String moved(std::move(c.source));
+        EXPECT_EQ(moved.CString(), buffer) << c.name;
+        EXPECT_EQ(text(moved), was) << c.name;
+        EXPECT_TRUE(c.source.empty()) << c.name;
+        EXPECT_EQ(c.source.CString()[0], 0) << c.name;
+
+        String target;  // no room: takes the buffer
+        target = std::move(moved);
+        EXPECT_EQ(target.CString(), buffer) << c.name;
+        EXPECT_EQ(text(target), was) << c.name;
+        EXPECT_TRUE(moved.empty()) << c.name;
+
+        String& alias = target;
+        target = std::move(alias);
+        EXPECT_EQ(target.CString(), buffer) << c.name;
+        EXPECT_EQ(text(target), was) << c.name;
+
+        // The emptied source is a string like any other.
+        c.source << "again";
+        moved = c.source;
+        EXPECT_EQ(text(moved), "again") << c.name;
+        EXPECT_NE(moved.CString(), c.source.CString()) << c.name;
+    }
+    // A buffer with room keeps the text, as with a copy; the source still
+    // ends up empty.
+    String roomy('z', 100), small("abc");
+    const char* kept = roomy.CString();
+    roomy = std::move(small);
+    EXPECT_EQ(roomy.CString(), kept);
+    EXPECT_EQ(text(roomy), "abc");
+    EXPECT_TRUE(small.empty());
+    roomy = String('y', 127);
+    EXPECT_EQ(roomy.CString(), kept);
+    roomy = String();
+    EXPECT_EQ(roomy.CString(), kept);
+    EXPECT_EQ(roomy.len(), 0);
+
+    String empty, other;
+    EXPECT_EQ(empty.CString(), other.CString());  // the one shared empty buffer
+    other = std::move(empty);
+    EXPECT_EQ(empty.CString(), other.CString());
+    EXPECT_TRUE(empty.empty() && other.empty());
+}
+
+TEST(StringCore, AVectorOfStringsGrowsByMovingThem) {
+    std::vector<String> v;
+    v.emplace_back("first");
+    const char* first = v[0].CString();
+    for (int i = 0; i < 1000; ++i)
+        v.emplace_back(String(i));
+    EXPECT_EQ(v[0].CString(), first);
+    EXPECT_EQ(text(v[0]), "first");
+    EXPECT_EQ(text(v[1000]), "999");
+    std::vector<String> copies(v);
+    EXPECT_NE(copies[0].CString(), first);
+    EXPECT_EQ(text(copies[0]), "first");
 }
 
 TEST(StringCore, MeetsTheStandardLibrary) {
@@ -370,6 +442,14 @@ TEST(StringStorage, ExhaustionRaisesOutOfMemoryAndKeepsTheString) {
         s << String('x', 5000);  // needs a chunk of its own
         FAIL() << "no error";
     } catch (const ZoErr& e) {
+        EXPECT_STREQ(e.msg().CString(), "Out of memory");
+        // The set-aside text moves as any other: shown, never freed.
+        String shown(e.msg());
+        String moved(std::move(shown));
+        EXPECT_EQ(moved.CString(), e.msg().CString());
+        EXPECT_TRUE(shown.empty());
+        moved << "!";
+        EXPECT_EQ(text(moved), "Out of memory!");
         EXPECT_STREQ(e.msg().CString(), "Out of memory");
     }
     hostFailNextAllocs(0);
