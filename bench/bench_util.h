@@ -111,7 +111,7 @@ inline void putJsonString(std::FILE* f, const std::string& s) {
     std::fputc('"', f);
 }
 
-inline int runRounds(int rounds, const std::string& outPath, const char* program) {
+inline int runRounds(int rounds, const std::string& outPath, const std::string& only, const char* program) {
     std::FILE* out = outPath.empty() ? stdout : std::fopen(outPath.c_str(), "w");
     if (!out) {
         std::perror(outPath.c_str());
@@ -120,7 +120,10 @@ inline int runRounds(int rounds, const std::string& outPath, const char* program
     std::fprintf(out, "{\"program\": ");
     putJsonString(out, program);
     std::fprintf(out, ", \"rounds\": %d,\n \"workloads\": [", rounds);
-    const std::vector<Workload>& all = registry();
+    std::vector<Workload> all;
+    for (const Workload& w : registry())
+        if (w.name.find(only) != std::string::npos)
+            all.push_back(w);
     for (std::size_t i = 0; i < all.size(); ++i) {
         std::fprintf(out, "%s\n  {\"name\": ", i ? "," : "");
         putJsonString(out, all[i].name);
@@ -173,17 +176,20 @@ inline int runRounds(int rounds, const std::string& outPath, const char* program
     return 0;
 }
 
-// main() of every benchmark program: --rounds=N and --out=FILE are ours,
-// the rest goes to Google Benchmark (--benchmark_min_time=...).
+// main() of every benchmark program: --rounds=N, --out=FILE and --only=TEXT
+// (the workloads whose name holds TEXT) are ours, the rest goes to Google
+// Benchmark (--benchmark_min_time=...).
 inline int runMain(int argc, char** argv) {
     int rounds = 0;
-    std::string outPath;
+    std::string outPath, only;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::atoi(argv[i] + 9);
         else if (i > 0 && std::strncmp(argv[i], "--out=", 6) == 0)
             outPath = argv[i] + 6;
+        else if (i > 0 && std::strncmp(argv[i], "--only=", 7) == 0)
+            only = argv[i] + 7;
         else
             rest.push_back(argv[i]);
     }
@@ -192,7 +198,7 @@ inline int runMain(int argc, char** argv) {
     benchmark::Initialize(&n, rest.data());
     if (benchmark::ReportUnrecognizedArguments(n, rest.data()))
         return 1;
-    int rc = rounds > 0 ? runRounds(rounds, outPath, argv[0]) : (benchmark::RunSpecifiedBenchmarks(), 0);
+    int rc = rounds > 0 ? runRounds(rounds, outPath, only, argv[0]) : (benchmark::RunSpecifiedBenchmarks(), 0);
     benchmark::Shutdown();
     return rc;
 }

@@ -174,8 +174,9 @@ def main():
       "The table gives the median time per operation, and the median and quartiles of the "
       "ratio over the rounds; a row whose quartiles lie more than 10 %% from the median is "
       "marked \"wide\". A target is the least ratio ZOUT aims at against that peer, and it is "
-      "met when the lower quartile of the ratio meets it. A peer is written as a C++ programmer "
-      "would idiomatically write it unless its row's note says it is tuned." % rounds)
+      "met when the lower quartile of the ratio meets it. A note \"the peers\" under a table says "
+      "where a peer is written idiomatically rather than tuned, or tuned to do the same work as "
+      "ZOUT." % rounds)
     w("")
     w("- Commit: %s, %s" % (a.commit, datetime.date.today().isoformat()))
     w("- Machine: %d cores (%s), shared with other work while it ran" % (os.cpu_count() or 0, cpu_model()))
