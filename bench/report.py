@@ -261,8 +261,8 @@ def main():
             for impl, (before, peak) in impls.items():
                 growth = peak - before
                 rel = "%.2f" % (growth / (z[1] - z[0])) if z and z[1] > z[0] else "–"
-                # "10^6 ..." workloads hold 10^6 items.
-                items = 10 ** int(workload[3]) if re.match(r"^10\^\d ", workload) else None
+                # "10^6 ..." and "10^6-entry ..." workloads hold 10^6 items.
+                items = 10 ** int(workload[3]) if re.match(r"^10\^\d[ -]", workload) else None
                 w("| %s | %s | %.1f MB | %.1f MB | %s | %s |" % (
                     workload if first else "", impl, growth / 1024.0, peak / 1024.0, rel,
                     "%.0f bytes" % (growth * 1024.0 / items) if items else ""))
