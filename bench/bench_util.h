@@ -148,6 +148,8 @@ inline int runRounds(int rounds, const std::string& outPath, const std::string& 
                 const std::string name = all[wi].name + "|" + impl;
                 Collector c;
                 benchmark::RunSpecifiedBenchmarks(&c, exactFilter(name));
+                if (c.results.empty())
+                    c.results.push_back({0, 0, "did not run"});
                 for (const Collector::Result& r : c.results) {
                     std::fprintf(stderr, "round %d  %-90s %s\n", round + 1, name.c_str(),
                                  r.error.empty() ? std::to_string(r.nsPerOp).c_str() : r.error.c_str());
