@@ -14,14 +14,6 @@
 #include <INIReader.h>
 #include <ini.h>
 #endif
-#ifdef ZOUT_BENCH_SIMPLEINI
-#define SI_NO_CONVERSION   // bytes as they stand, as ZOUT reads them
-#define SI_IMPLEMENTATION  // the template's bodies, which Debian's header keeps apart
-#include <SimpleIni.h>
-#endif
-#ifdef ZOUT_BENCH_GLIB
-#include <glib.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,19 @@
 // The INI file of the INI benchmarks: 20 000 entries in 200 sections, a
 // comment before each section and after every tenth entry, about 1 MB, LF
 // line ends. comment is the comment character: ";" for the library and most
-// peers, "#" for GKeyFile, which knows no other.
+// peers, "#" for GKeyFile, which knows no other. It also includes the
+// peers that both INI programs load.
 #ifndef INI_DATA_H
 #define INI_DATA_H
+
+#ifdef ZOUT_BENCH_SIMPLEINI
+#define SI_NO_CONVERSION   // bytes as they stand, as ZOUT reads them
+#define SI_IMPLEMENTATION  // the template's bodies, which Debian's header keeps apart
+#include <SimpleIni.h>
+#endif
+#ifdef ZOUT_BENCH_GLIB
+#include <glib.h>
+#endif
 
 #include <cstdio>
 #include <string>

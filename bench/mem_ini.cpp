@@ -8,15 +8,6 @@
 
 #include "zoini.h"
 
-#ifdef ZOUT_BENCH_SIMPLEINI
-#define SI_NO_CONVERSION   // bytes as they stand, as ZOUT reads them
-#define SI_IMPLEMENTATION  // the template's bodies, which Debian's header keeps apart
-#include <SimpleIni.h>
-#endif
-#ifdef ZOUT_BENCH_GLIB
-#include <glib.h>
-#endif
-
 #include <cstdlib>
 #include <string>
 
