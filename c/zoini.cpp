@@ -245,12 +245,17 @@ int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lca
 
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
     s.order.push(line);
-    ZoIniLinePtr* copy = new ZoIniLinePtr(line);
+    ZoIniLinePtr* copy = nullptr;
     try {
+        copy = new ZoIniLinePtr(line);
         s.ini.Put(copy);
     } catch (...) {
-        if (s.ini.Get(line->lcase) != copy)
+        // Out of memory before the dictionary took the line: the order list
+        // gives it up again, so that both views hold the same lines.
+        if (!copy || s.ini.Get(line->lcase) != copy) {
             delete copy;
+            *s.order.pop() = ZoIniLinePtr();
+        }
         throw;
     }
 }
@@ -366,12 +371,24 @@ void ZoIni::refresh() {
 bool ZoIni::maySyncBunch() { return bunchMode == 1 ? doSyncBunch() : true; }
 
 bool ZoIni::endBunch() {
-    const bool ok = maySyncBunch();
-    if (bunchMode > 0)
-        --bunchMode;
-    return ok;
+    // The batch closes even when its sync runs out of memory.
+    struct Close {
+        uint16_t& depth;
+        ~Close() {
+            if (depth > 0)
+                --depth;
+        }
+    } close{bunchMode};
+    return maySyncBunch();
 }
 
 ZoIniBunchUpdates::ZoIniBunchUpdates(ZoIni& ini) : itsIni(ini) { itsIni.startBunch(); }
 
-ZoIniBunchUpdates::~ZoIniBunchUpdates() { itsIni.endBunch(); }
+ZoIniBunchUpdates::~ZoIniBunchUpdates() {
+    // A destructor must not throw: a sync that runs out of memory here leaves
+    // the changes pending for the next sync, load or refresh.
+    try {
+        itsIni.endBunch();
+    } catch (const ZoErr&) {
+    }
+}

@@ -50,6 +50,23 @@ void ZoPath::normalize() {
     std::string front;  // the finished part after the drive
     for (std::size_t p; (p = rest.find("\\..\\")) != std::string::npos;) {
         front.append(rest, 0, p);
+        // What a ".." folds is a named step: the empty steps of a doubled "\"
+        // and the "." steps the single pass above may leave go first.
+        for (std::size_t named; (named = front.find_last_not_of('\\')) != std::string::npos;) {
+            front.erase(named + 1);
+            if (front == ".")
+                front.clear();
+            else if (front.size() >= 2 && front.compare(front.size() - 2, 2, "\\.") == 0)
+                front.pop_back();
+            else
+                break;
+        }
+        if (front.empty() && !rooted) {
+            // Nothing left to fold in a relative path: the ".." stays.
+            front = "..";
+            rest.erase(0, p + 3);
+            continue;
+        }
         std::size_t q = front.find_last_of('\\');
         std::string last = q == std::string::npos ? front : front.substr(q + 1);
         if (front.empty() || last == "..") {
@@ -58,9 +75,10 @@ void ZoPath::normalize() {
             rest.erase(0, p + 3);
         } else if (q == std::string::npos) {
             // The first step of a relative path: it goes, together with the
-            // "\" after the "..", so that the rest stays relative.
+            // "\" (or doubled "\") after the "..", so that the rest stays relative.
             front.clear();
-            rest.erase(0, p + 4);
+            const std::size_t next = rest.find_first_not_of('\\', p + 3);
+            rest.erase(0, next == std::string::npos ? rest.size() : next);
             if (rest.empty())
                 rest = "\\";
         } else {

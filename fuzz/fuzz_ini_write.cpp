@@ -1,0 +1,240 @@
+// Fuzz harness: INI writing. The input is a file text and a run of put,
+// remove and sync operations. They are applied to one copy of the file at
+// once (each change written immediately) and to another in one batch. Then
+// both objects and both files read back must hold what a model of the edits
+// holds, and every line of the old text that no operation concerned must
+// still stand in both files, in its old order, byte for byte.
+#include "ini_model.h"
+#include "zoini.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+struct Op {
+    int kind;  // 0, 1 put; 2 remove an entry; 3 remove a section; 4 sync the batch
+    std::string sect, key, val;
+};
+
+// What the model holds: section -> lower-case key -> value.
+using Values = std::map<std::string, std::map<std::string, std::string>>;
+
+bool hasNL(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// The value that reading back the entry line the library writes gives.
+std::string readBack(const std::string& v) {
+    if (v.empty() || fzWhite(static_cast<unsigned char>(v.front())) || fzWhite(static_cast<unsigned char>(v.back())))
+        return v;
+    if (v.front() == '"' && v.back() == '"')
+        return v.size() <= 2 ? std::string() : v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Whether the entry line of key and value reads back as that key: a key
+// with "=" in it, or one that starts a comment or a header, does not.
+bool keyReadsBack(const std::string& key, const std::string& val) {
+    const std::string q = !val.empty() && (fzWhite(static_cast<unsigned char>(val.front())) ||
+                                           fzWhite(static_cast<unsigned char>(val.back())))
+                              ? "\"" + val + "\""
+                              : val;
+    const ModelLine r = modelReadLine(key + "=" + q);
+    return r.sect.empty() && r.key == key;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void checkObject(const ZoIni& ini, const Values& want, bool readBackValues) {
+    long nonEmpty = 0;
+    for (long i = 1; i <= ini.count(); ++i)
+        if (!ini.nthSect(i)->isEmpty())
+            ++nonEmpty;
+    long wantNonEmpty = 0;
+    for (const auto& s : want) {
+        if (s.second.empty())
+            continue;
+        ++wantNonEmpty;
+        const ZoIniSection* sect = ini.GetPtr(toZo(s.first));
+        FZ_CHECK(sect);
+        for (const auto& e : s.second) {
+            const String* v = sect->GetPtr(toZo(e.first));
+            if (fzDebug())
+                std::fprintf(stderr, "%s [%s] [%s]: want [%s] got [%s]\n", readBackValues ? "file" : "memory",
+                             s.first.c_str(), e.first.c_str(), e.second.c_str(), v ? v->C() : "(none)");
+            // Read back, a value may have lost the quotes it began and ended
+            // with, unless the line that holds it was kept as it stood.
+            FZ_CHECK(v && (fromZo(*v) == e.second || (readBackValues && fromZo(*v) == readBack(e.second))));
+        }
+    }
+    FZ_CHECK(nonEmpty == wantNonEmpty);
+    for (long i = 1; i <= ini.count(); ++i) {
+        const auto it = want.find(fromZo(*ini.nthName(i)));
+        const long n = ini.nthSect(i)->count();
+        FZ_CHECK(n == 0 || it != want.end());
+        if (it == want.end())
+            continue;
+        // Every key the object holds is one the model holds.
+        for (long k = 1; k <= n; ++k)
+            FZ_CHECK(it->second.count(fzLower(fromZo(ini.nthSect(i)->nthKey(k)))));
+    }
+}
+
+// Whether the lines kept appear in out, in order.
+bool inOrder(const std::vector<std::string>& kept, const std::vector<std::string>& out) {
+    std::size_t j = 0;
+    for (const std::string& l : kept) {
+        while (j < out.size() && out[j] != l)
+            ++j;
+        if (j == out.size())
+            return false;
+        ++j;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    FuzzInput in(data, size);
+    std::string text;
+    for (char c : in.bytes(255))
+        if (c && c != '\r')
+            text += c;
+    std::vector<Op> ops;
+    const char* names = "aAbB c[];=\"\t";
+    const char* vals = "ab \"=;[]\t";
+    while (in.more() && ops.size() < 16) {
+        Op op;
+        op.kind = in.byte() % 5;
+        op.sect = in.text(names, 4);
+        if (in.byte() % 16 == 0)
+            op.sect.insert(in.byte() % (op.sect.size() + 1), 1, '\n');
+        op.key = in.text(names, 3);
+        op.val = in.text(vals, 4);
+        if (in.byte() % 16 == 0)
+            op.val.insert(in.byte() % (op.val.size() + 1), 1, '\r');
+        ops.push_back(op);
+    }
+
+    // The model: the file as read, then each change.
+    Values model;
+    for (const auto& s : modelReadIni(text))
+        for (const auto& e : s.second.last)
+            model[s.first][e.first] = e.second;
+    for (const auto& s : modelReadIni(text))
+        model[s.first];
+    std::set<std::pair<std::string, std::string>> touched;
+    std::set<std::string> removedSects;
+    std::vector<bool> accepted;
+    for (const Op& op : ops) {
+        const std::string sec = modelSectName(op.sect);
+        const std::string key = fzTrim(op.key);
+        bool ok = true;
+        if (op.kind <= 1) {
+            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !hasNL(op.val) && !key.empty();
+            if (ok) {
+                model[sec][fzLower(key)] = op.val;
+                touched.insert({sec, fzLower(key)});
+            }
+        } else if (op.kind == 2) {
+            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !sec.empty() && !key.empty();
+            if (ok) {
+                auto it = model.find(sec);
+                if (it != model.end())
+                    it->second.erase(fzLower(key));
+                touched.insert({sec, fzLower(key)});
+            }
+        } else if (op.kind == 3) {
+            ok = !hasNL(fzTrim(op.sect)) && !sec.empty();
+            if (ok) {
+                model.erase(sec);
+                removedSects.insert(sec);
+            }
+        }
+        accepted.push_back(ok);
+    }
+    // A key the file format cannot hold is left out of this harness.
+    for (const Op& op : ops)
+        if (op.kind <= 1 && !keyReadsBack(fzTrim(op.key), op.val))
+            return 0;
+
+    const std::string pathA = fuzzDir() + "/now.ini", pathB = fuzzDir() + "/batch.ini";
+    for (const std::string& p : {pathA, pathB}) {
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    {
+        ZoIni a(pathA.c_str());
+        ZoIni b(pathB.c_str());
+        {
+            ZoIniBunchUpdates batch(b);
+            for (std::size_t i = 0; i < ops.size(); ++i) {
+                const Op& op = ops[i];
+                const String sect = toZo(op.sect), key = toZo(op.key), val = toZo(op.val);
+                if (fzDebug())
+                    std::fprintf(stderr, "op %d [%s] [%s] [%s] accepted %d\n", op.kind, op.sect.c_str(), op.key.c_str(),
+                                 op.val.c_str(), int(accepted[i]));
+                if (op.kind == 4) {
+                    FZ_CHECK(batch.sync());
+                    continue;
+                }
+                const bool ra = op.kind <= 1   ? a.put(sect, key, val)
+                                : op.kind == 2 ? a.remove(sect, key)
+                                               : a.remove(sect);
+                const bool rb = op.kind <= 1   ? b.put(sect, key, val)
+                                : op.kind == 2 ? b.remove(sect, key)
+                                               : b.remove(sect);
+                FZ_CHECK(ra == accepted[i] && rb == accepted[i]);
+            }
+            FZ_CHECK(b.bunchDepth() == 1);
+        }
+        FZ_CHECK(b.bunchDepth() == 0 && !b.changesPending());
+        checkObject(a, model, false);
+        checkObject(b, model, false);
+    }
+    if (fzDebug())
+        std::fprintf(stderr, "--- old:\n%s\n--- now:\n%s\n--- batch:\n%s\n---\n", text.c_str(), slurp(pathA).c_str(),
+                     slurp(pathB).c_str());
+    ZoIni a2(pathA.c_str()), b2(pathB.c_str());
+    checkObject(a2, model, true);
+    checkObject(b2, model, true);
+
+    // The lines no operation concerned.
+    std::map<std::string, std::map<std::string, int>> seen;
+    {
+        std::string cur;
+        for (const std::string& l : modelSplitLines(text)) {
+            const ModelLine r = modelReadLine(l);
+            if (!r.sect.empty())
+                cur = modelSectName(r.sect);
+            else if (!r.blank())
+                ++seen[cur][fzLower(r.key)];
+        }
+    }
+    std::vector<std::string> kept;
+    std::string cur;
+    for (const std::string& l : modelSplitLines(text)) {
+        const ModelLine r = modelReadLine(l);
+        if (!r.sect.empty())
+            cur = modelSectName(r.sect);
+        if (removedSects.count(cur))
+            continue;
+        if (r.blank() || !r.sect.empty()) {
+            if (!fzTrim(l).empty())
+                kept.push_back(l);
+            continue;
+        }
+        const std::string k = fzLower(r.key);
+        if (!touched.count({cur, k}) && seen[cur][k] == 1)
+            kept.push_back(l);
+    }
+    FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathA))));
+    FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathB))));
+    return 0;
+}
