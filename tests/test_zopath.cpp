@@ -349,3 +349,24 @@ TEST_F(DirList, FileExists) {
     EXPECT_EQ(ZoFileExists("q:\\f.bat"), 0);
     EXPECT_EQ(ZoFileExists(String(host("f.bat").c_str())), 1);
 }
+
+// Found by fuzzing: a ".." folded a "." step left by the single pass, or the
+// empty step of a doubled "\", instead of the step before them, and a doubled
+// "\" after a folded first step made a relative path rooted.
+TEST(Path, DotDotFoldsANamedStep) {
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"a\\.\\.\\..\\b", "b"},            // was "a\b"
+        {"a\\b\\.\\.\\..\\c", "a\\c"},      // was "a\b\c"
+        {"a\\\\..\\b", "b"},                // was "a\b"
+        {"c:\\a\\b\\\\..\\c", "c:\\a\\c"},  // was "c:\a\b\c"
+        {"a\\..\\\\b", "b"},                // was "\b"
+        {".\\a\\..\\..\\b", "..\\b"},       // was "b"
+        {".\\..\\x", "..\\x"},              // was "x"
+        {"\\\\..\\x", "\\x"},
+        {"a\\.\\.\\b", "a\\.\\b"},  // no ".." to fold: the single pass as before
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(normal(c.in), c.out) << c.in;
+}
