@@ -10,13 +10,17 @@
 #include "hostmsg.h"
 #include "hostproc.h"
 #include "hostprofile.h"
+#include "hostsave.h"
 #include "zoarray.h"
+#include "zoerr.h"
 #include "zoio.h"
 #include "zorand.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #ifndef ZOUT_DEBUG_INI_NAME
@@ -64,7 +68,35 @@ bool ZoSetFileTimes(const String& fileName, const ZoTime* modified, const ZoTime
     return hostSetFileTimes(fileName.C(), modified->tick(), (accessed ? accessed : modified)->tick());
 }
 
+namespace {
+// A file written whole is replaced only once its new bytes are all on the
+// disk (hostsave.h): a full disk or a crash leaves the old file as it was.
+// 1 or 0 for success, or -1 when the name cannot be replaced that way (no
+// regular file, such as a device, or a directory that refuses the new copy
+// beside the file): the caller then writes in place.
+int replaceWhole(const String& name, const std::string& bytes) {
+    HostChange* c = hostBeginChange(name.C());
+    if (!c)
+        return errno == EINVAL || errno == EACCES ? -1 : 0;
+    const bool ok = hostChangeCommit(c, bytes.data(), bytes.size());
+    hostEndChange(c);
+    return ok ? 1 : 0;
+}
+}  // namespace
+
 int ZoCreateFile(const String& DestinationFileName, const String& Buffer) {
+    // The text as ZoFile writes it: each LF without a CR before it as CR LF.
+    std::string bytes;
+    bytes.reserve(std::size_t(Buffer.len()) * 2);
+    const char* p = Buffer.C();
+    for (uint16_t i = 0; i < Buffer.len(); ++i) {
+        if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
+            bytes += '\r';
+        bytes += p[i];
+    }
+    const int r = replaceWhole(DestinationFileName, bytes);
+    if (r >= 0)
+        return r;
     ZoFile f(DestinationFileName, "w");
     return f.write(Buffer);
 }
@@ -85,6 +117,26 @@ int ZoCopyFile(const String& SourceFileName, const String& DestinationFileName) 
     // Emptying the destination first would lose the only copy.
     if (hostSameFile(SourceFileName.C(), DestinationFileName.C()))
         return 0;
+    const int fh = hostOpenFile(SourceFileName.C(), 0);
+    if (fh < 0)
+        return 0;
+    std::string bytes;
+    char block[16384];
+    long n = 0;
+    try {
+        while ((n = hostReadFile(fh, block, sizeof block)) > 0)
+            bytes.append(block, std::size_t(n));
+    } catch (const std::bad_alloc&) {
+        n = -2;
+    }
+    hostCloseFile(fh);
+    if (n == -2)
+        ZoCheckNew(nullptr);  // "Out of memory"
+    if (n < 0)
+        return 0;
+    const int r = replaceWhole(DestinationFileName, bytes);
+    if (r >= 0)
+        return r;
     ZoFile src(SourceFileName, "r");
     if (!src.ok())
         return 0;
