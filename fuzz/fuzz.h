@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -123,6 +124,12 @@ inline const std::string& fuzzDir() {
             std::perror("mkdtemp");
             std::abort();
         }
+        // Removed at exit, from a copy that outlives the string.
+        static const std::string* const gone = new std::string(templ);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(*gone, ec);
+        });
         return templ;
     }();
     return dir;
