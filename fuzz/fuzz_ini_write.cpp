@@ -33,7 +33,8 @@ std::string readBack(const std::string& v) {
 }
 
 // Whether the entry line of key and value reads back as that key: a key
-// with "=" in it, or one that starts a comment or a header, does not.
+// with "=" in it, or one that starts a comment or a header, does not, and
+// put refuses it.
 bool keyReadsBack(const std::string& key, const std::string& val) {
     const std::string q = !val.empty() && (fzWhite(static_cast<unsigned char>(val.front())) ||
                                            fzWhite(static_cast<unsigned char>(val.back())))
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string key = fzTrim(op.key);
         bool ok = true;
         if (op.kind <= 1) {
-            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !hasNL(op.val) && !key.empty();
+            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !hasNL(op.val) && !key.empty() && keyReadsBack(key, op.val);
             if (ok) {
                 model[sec][fzLower(key)] = op.val;
                 touched.insert({sec, fzLower(key)});
@@ -159,11 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         accepted.push_back(ok);
     }
-    // A key the file format cannot hold is left out of this harness.
-    for (const Op& op : ops)
-        if (op.kind <= 1 && !keyReadsBack(fzTrim(op.key), op.val))
-            return 0;
-
     const std::string pathA = fuzzDir() + "/now.ini", pathB = fuzzDir() + "/batch.ini";
     for (const std::string& p : {pathA, pathB}) {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
