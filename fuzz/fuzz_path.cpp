@@ -1,9 +1,9 @@
 // Fuzz harness: ZoPath and the name functions. The name functions are checked
-// against models of their rules; a normalised path must name the same place
-// as the text it came from (steps resolved the way the host resolves them:
-// empty and "." steps vanish, ".." takes the step before it, or stays in a
-// relative path and vanishes at a root), keep its drive and whether it is
-// rooted, and hold no "/".
+// against models of their rules ("/" separates as "\" does); a normalised
+// path must name the same place as the text it came from (steps resolved the
+// way the host resolves them: empty and "." steps vanish, ".." takes the step
+// before it, or stays in a relative path and vanishes at a root), keep its
+// drive and whether it is rooted, and hold no "/".
 #include "fuzz.h"
 #include "zopath.h"
 #include "zout.h"
@@ -49,7 +49,16 @@ Resolved resolve(std::string p, bool drive = true) {
     return r;
 }
 
-bool isFull(const std::string& s) { return (s.size() >= 2 && s[1] == ':') || (!s.empty() && s[0] == '\\'); }
+// Names take "/" wherever they take "\".
+bool isSep(char c) { return c == '\\' || c == '/'; }
+std::size_t lastSep(const std::string& s) { return s.find_last_of("\\/"); }
+// The separator to add to a name: the last one it uses, else "\".
+std::string sepOf(const std::string& s) {
+    const std::size_t at = lastSep(s);
+    return at != std::string::npos && s[at] == '/' ? "/" : "\\";
+}
+
+bool isFull(const std::string& s) { return (s.size() >= 2 && s[1] == ':') || (!s.empty() && isSep(s[0])); }
 
 void checkNormal(const std::string& in, const std::string& out) {
     if (fzDebug())
@@ -68,11 +77,11 @@ void checkNormal(const std::string& in, const std::string& out) {
 void checkNames(const std::string& name) {
     String dir, fil, ext;
     ZoSplitName(toZo(name), dir, fil);
-    const std::size_t slash = name.rfind('\\');
+    const std::size_t slash = lastSep(name);
     std::string wantDir = slash == std::string::npos ? "" : name.substr(0, slash);
     const std::string wantFil = slash == std::string::npos ? name : name.substr(slash + 1);
     if (wantDir.size() == 2 && wantDir[1] == ':')
-        wantDir += '\\';
+        wantDir += name[slash];
     FZ_CHECK(fromZo(dir) == wantDir && fromZo(fil) == wantFil);
     ZoSplitName(toZo(name), dir, fil, ext);
     const std::size_t dot = wantFil.rfind('.');
@@ -85,8 +94,8 @@ void checkNames(const std::string& name) {
     String with = toZo(name), without = toZo(name);
     ZoLastSlash(1, with);
     ZoLastSlash(0, without);
-    const bool ends = !name.empty() && name.back() == '\\';
-    FZ_CHECK(fromZo(with) == (ends ? name : name + "\\"));
+    const bool ends = !name.empty() && isSep(name.back());
+    FZ_CHECK(fromZo(with) == (ends ? name : name + sepOf(name)));
     FZ_CHECK(fromZo(without) == (ends ? name.substr(0, name.size() - 1) : name));
 }
 
@@ -96,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
     const char* alphabet = "ab.\\/:..\\\\";
     const std::string a = in.text(alphabet, 24), b = in.text(alphabet, 24);
-    const std::string d = in.text("ab.\\", 6), f = in.text("ab.\\", 6), e = in.text("ab.", 3);
+    const std::string d = in.text("ab.\\/", 6), f = in.text("ab.\\/", 6), e = in.text("ab.", 3);
 
     ZoPath pa{toZo(a)}, pb{toZo(b)};
     const std::string na = fromZo(pa), nb = fromZo(pb);
@@ -110,14 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                                       : na + (na.back() == '\\' ? "" : "\\") + nb;
     FZ_CHECK(fromZo(joined) == fromZo(ZoPath(toZo(want))));
 
-    // Names are split at "\" (whether "/" separates too is left out here).
-    std::string aBack = a;
-    for (char& c : aBack)
-        if (c == '/')
-            c = '\\';
-    checkNames(aBack);
+    checkNames(a);
     checkNames(na);
-    const std::string full = d + (!d.empty() && d.back() != '\\' && (f.empty() || f[0] != '\\') ? "\\" : "") + f +
+    const std::string full = d + (!d.empty() && !isSep(d.back()) && (f.empty() || !isSep(f[0])) ? sepOf(d) : "") + f +
                              (e.empty() ? "" : "." + e);
     FZ_CHECK(fromZo(ZoFullName(toZo(d), toZo(f), toZo(e))) == full);
     return 0;
