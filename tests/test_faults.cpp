@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <new>
@@ -118,23 +118,19 @@ TEST(OutOfMemory, StringOperations) {
         list.Sort();
         return true;
     };
-    std::string want[5];
-    String wantGather;
     const int count = sweep(work, [&](bool done) {
-        // Each string holds a whole value: its old one or its new one.
+        // Each string holds a whole value, old or new, and all are usable.
         for (const String* s : {&a, &b, &c, &d, &e})
             EXPECT_EQ(std::strlen(s->C()), s->len());
         list.Gather(String(","));
-        if (!done) {
-            work();  // usable as they are
-            return;
-        }
+        if (!done)
+            work();
+        EXPECT_EQ(str(b.left(12)), "ONE 2 THREEX");
+        EXPECT_EQ(str(d.left(14)), "-1234.5678e 2 ");
+        EXPECT_EQ(e.len(), 14996);
+        EXPECT_EQ(list.Count(), 5);
     });
     EXPECT_GT(count, 3);
-    EXPECT_EQ(str(b.left(12)), "ONE 2 THREEX");
-    EXPECT_EQ(str(d.left(14)), "-1234.5678e 2 ");
-    EXPECT_EQ(e.len(), 14996);
-    EXPECT_EQ(list.Count(), 5);
 }
 
 TEST(OutOfMemory, TreesAndDictionaries) {
