@@ -68,16 +68,20 @@ bool ZoSetFileTimes(const String& fileName, const ZoTime* modified, const ZoTime
     return hostSetFileTimes(fileName.C(), modified->tick(), (accessed ? accessed : modified)->tick());
 }
 
+// A file written whole (ZoCreateFile, ZoCopyFile) is replaced only once its
+// new bytes are all on the disk (hostsave.h): a full disk or a crash leaves
+// the old file as it was.
 namespace {
-// A file written whole is replaced only once its new bytes are all on the
-// disk (hostsave.h): a full disk or a crash leaves the old file as it was.
-// 1 or 0 for success, or -1 when the name cannot be replaced that way (no
-// regular file, such as a device, or a directory that refuses the new copy
-// beside the file): the caller then writes in place.
+// After hostBeginChange failed: true when the name cannot be replaced that
+// way (no regular file, such as a device, or a directory that refuses the new
+// copy beside the file), so the caller writes in place.
+bool writeInPlace() { return errno == EINVAL || errno == EACCES; }
+
+// 1 or 0 for success, or -1 to write in place.
 int replaceWhole(const String& name, const std::string& bytes) {
     HostChange* c = hostBeginChange(name.C());
     if (!c)
-        return errno == EINVAL || errno == EACCES ? -1 : 0;
+        return writeInPlace() ? -1 : 0;
     const bool ok = hostChangeCommit(c, bytes.data(), bytes.size());
     hostEndChange(c);
     return ok ? 1 : 0;
@@ -120,23 +124,13 @@ int ZoCopyFile(const String& SourceFileName, const String& DestinationFileName) 
     const int fh = hostOpenFile(SourceFileName.C(), 0);
     if (fh < 0)
         return 0;
-    std::string bytes;
-    char block[16384];
-    long n = 0;
-    try {
-        while ((n = hostReadFile(fh, block, sizeof block)) > 0)
-            bytes.append(block, std::size_t(n));
-    } catch (const std::bad_alloc&) {
-        n = -2;
-    }
+    HostChange* c = hostBeginChange(DestinationFileName.C());
+    const bool inPlace = !c && writeInPlace();
+    const bool ok = c && hostChangeCommitFrom(c, fh);
+    hostEndChange(c);
     hostCloseFile(fh);
-    if (n == -2)
-        ZoCheckNew(nullptr);  // "Out of memory"
-    if (n < 0)
-        return 0;
-    const int r = replaceWhole(DestinationFileName, bytes);
-    if (r >= 0)
-        return r;
+    if (!inPlace)
+        return ok ? 1 : 0;
     ZoFile src(SourceFileName, "r");
     if (!src.ok())
         return 0;

@@ -170,26 +170,24 @@ bool hostChangeRead(HostChange* c, std::string* text) {
     }
 }
 
-bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
-    if (c->committed) {
-        errno = EINVAL;
-        return false;
-    }
-    if (ftruncate(c->fd, 0) != 0)
-        return false;
+namespace {
+
+// Writes n bytes at offset off of the new text, honouring the test switch.
+bool writeAt(HostChange* c, const char* text, std::size_t n, std::size_t off) {
     const int64_t limit = failAfter.load();
     std::size_t done = 0;
     while (done < n) {
         std::size_t want = n - done;
         if (limit >= 0) {
-            const std::size_t room = std::size_t(limit) > done ? std::size_t(limit) - done : 0;
+            const std::size_t at = off + done;
+            const std::size_t room = std::size_t(limit) > at ? std::size_t(limit) - at : 0;
             if (room == 0) {
                 errno = ENOSPC;
                 return false;
             }
             want = want < room ? want : room;
         }
-        const ssize_t w = pwrite(c->fd, text + done, want, off_t(done));
+        const ssize_t w = pwrite(c->fd, text + done, want, off_t(off + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w == 0)
@@ -198,6 +196,20 @@ bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
             return false;
         done += std::size_t(w);
     }
+    return true;
+}
+
+bool startCommit(HostChange* c) {
+    if (c->committed) {
+        errno = EINVAL;
+        return false;
+    }
+    return ftruncate(c->fd, 0) == 0;
+}
+
+// The new text is complete: to the disk, the old file's owner and mode, and
+// renamed over the name.
+bool finishCommit(HostChange* c) {
     if (fsync(c->fd) != 0)
         return false;
     if (c->exists) {
@@ -213,6 +225,29 @@ bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
         return false;
     c->committed = true;
     return true;
+}
+
+}  // namespace
+
+bool hostChangeCommit(HostChange* c, const char* text, std::size_t n) {
+    return startCommit(c) && writeAt(c, text, n, 0) && finishCommit(c);
+}
+
+bool hostChangeCommitFrom(HostChange* c, int fh) {
+    if (!startCommit(c))
+        return false;
+    char block[65536];
+    std::size_t off = 0;
+    for (;;) {
+        const long n = hostReadFile(fh, block, sizeof block);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return finishCommit(c);
+        if (!writeAt(c, block, std::size_t(n), off))
+            return false;
+        off += std::size_t(n);
+    }
 }
 
 void hostEndChange(HostChange* c) {

@@ -32,6 +32,9 @@ bool hostChangeRead(HostChange* c, std::string* text);
 // Replaces the file by n bytes at text; false (the file untouched, errno set)
 // when any step fails. At most one commit per change (EINVAL for another).
 bool hostChangeCommit(HostChange* c, const char* text, std::size_t n);
+// The same with the rest of the file open as handle fh (hostfile.h) as the
+// new text, read in blocks.
+bool hostChangeCommitFrom(HostChange* c, int fh);
 // Releases the lock (and removes the lock file when nothing was committed);
 // errno is left as it was.
 void hostEndChange(HostChange* c);
