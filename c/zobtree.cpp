@@ -4,6 +4,7 @@
 // MergeWith, which visit the whole tree.
 #include "zobtree.h"
 
+#include "str.h"
 #include "zobnode.h"
 #include "zoerr.h"
 
@@ -95,6 +96,14 @@ struct ByHook {
 struct ByInt16 {
     int operator()(void* a, void* b) const { return ZoBTreeBase::int16Order(a, b); }
 };
+struct ByString {
+    int operator()(void* a, void* b) const {
+        const String& x = *static_cast<const String*>(a);
+        const String& y = *static_cast<const String*>(b);
+        return ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(x.CString()), x.len(),
+                                    reinterpret_cast<const unsigned char*>(y.CString()), y.len());
+    }
+};
 
 // The entries of a node are compared from the right: the greater one first.
 template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, Compare compare) {
@@ -130,8 +139,15 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, 
 }
 }  // namespace
 
-ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, bool int16Keys) {
-    return int16Keys ? descend(this, Key, found, ByInt16{}) : descend(this, Key, found, ByHook{bt});
+ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order) {
+    switch (order) {
+    case ZoBTreeBase::Int16Order:
+        return descend(this, Key, found, ByInt16{});
+    case ZoBTreeBase::StringOrder:
+        return descend(this, Key, found, ByString{});
+    default:
+        return descend(this, Key, found, ByHook{bt});
+    }
 }
 
 ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
@@ -419,7 +435,7 @@ const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
     if (!itsRoot)
         return nullptr;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     return found >= 0 ? &n->eye[found] : nullptr;
 }
 
@@ -444,7 +460,7 @@ int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
         return 1;
     }
     int found;
-    ZoBnode* b = itsRoot->locate(*this, Key, &found, order == Int16Order);
+    ZoBnode* b = itsRoot->locate(*this, Key, &found, order);
     if (found >= 0) {
         // The new pair takes the slot first, so the tree stays whole whatever
         // delItem does with the old one.
@@ -468,7 +484,7 @@ int ZoBTreeBase::remove(void* Key, KeyOrder order) {
     if (!itsRoot)
         return 0;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     if (found < 0)
         return 0;
     ZoBTreeEntry gone = n->eye[found];
@@ -503,7 +519,7 @@ void* ZoBTreeBase::extract(void* Key, KeyOrder order) {
     if (!itsRoot)
         return nullptr;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found, order == Int16Order);
+    ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     return found < 0 ? nullptr : extractEntry(n, found);
 }
 

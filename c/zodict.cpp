@@ -68,7 +68,7 @@ String ZoDictBase::GlueKeys(const ZoBTreeBase& d, const String& glue) {
 
 // ---- ZoDictS ----------------------------------------------------------------
 
-ZoDictS::ZoDictS(ZoDictionaryMode m) : ZoDict<String>(m, 1, 1) { claimKeyForm(); }
+ZoDictS::ZoDictS(ZoDictionaryMode m) : ZoDict<String>(m, 1, 1) { claimKeyHooks(); }
 
 const String& ZoDictS::operator[](const String& Key) const {
     const String* v = Get(Key);

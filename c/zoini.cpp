@@ -237,11 +237,12 @@ ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : l
 // Lines and handles come from ZoMem's heap, which raises "Out of memory" itself.
 ZoIniLinePtr::ZoIniLinePtr(const String& k, const String& v) : ZoCopier<ZoIniLine>(new ZoIniLine(k, v)) {}
 
-ZoIniDict::ZoIniDict() : ZoDict<ZoIniLinePtr>(CaseInsensitiveTrimmed, 0, 1) {}
+// Replaces no hook of ZoDict, so it claims ZoDict's fast paths for itself.
+ZoIniDict::ZoIniDict() : ZoDict<ZoIniLinePtr>(CaseInsensitiveTrimmed, 0, 1) { claimKeyHooks(); }
 
 ZoIniDict::~ZoIniDict() { Clear(); }
 
-int ZoIniDict::Put(ZoIniLinePtr* line) { return ZoBTreeBase::Put(&line->p()->lcase, line); }
+int ZoIniDict::Put(ZoIniLinePtr* line) { return put(&line->p()->lcase, line, order()); }
 
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
     s.order.push(line);

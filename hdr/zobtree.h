@@ -129,12 +129,14 @@ public:
         return (a > b) - (a < b);
     }
 
+    // How a search orders keys: through the compare hook, or inline, for a
+    // tree whose hook is known to be that order: as the 16-bit integers held
+    // in the key pointers, or as Strings in byte order (String::compare(b, 1)).
+    enum KeyOrder { HookOrder, Int16Order, StringOrder };
+
 protected:
-    // How a search orders keys: through the compare hook, or inline as the
-    // 16-bit integers held in the key pointers, for a tree whose hook is known
-    // to be that order. Insertion and removal otherwise work as the public
-    // members do, which use the hook.
-    enum KeyOrder { HookOrder, Int16Order };
+    // What the public members do (they search through the hook), searching
+    // in the given order.
     void* get(void* Key, KeyOrder order) const;
     int put(void* Key, void* Val, KeyOrder order);
     int remove(void* Key, KeyOrder order);

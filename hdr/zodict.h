@@ -48,19 +48,21 @@ public:
     bool inKeyForm(const String& Key) const;
 
 protected:
-    // Keys in key form are used as they are, without the copy AdjustKey
-    // makes, only while AdjustKey is known to be the one above: each library
-    // dictionary claims that in its constructor (none of them replaces
-    // AdjustKey; a class derived from them may, and then every key goes
-    // through it).
-    void claimKeyForm() { itsKeyForm.claim(*this); }
-    bool usesAsItIs(const String& Key) const { return itsKeyForm.holds(*this) && inKeyForm(Key); }
+    // Two fast paths hold only while the key hooks are known to be the
+    // library's: keys in key form are used as they are, without the copy
+    // AdjustKey makes, while AdjustKey is the one above; searches order keys
+    // inline while compare is ZoDict's. Each library dictionary claims both
+    // in its constructor (none of them replaces either hook; a class derived
+    // from them may, and then every key goes through the hooks).
+    void claimKeyHooks() { itsKeyHooks.claim(*this); }
+    bool ownKeyHooks() const { return itsKeyHooks.holds(*this); }
+    bool usesAsItIs(const String& Key) const { return ownKeyHooks() && inKeyForm(Key); }
 
     int16_t itsShift;  // keys are lower-cased
     int16_t itsTrim;   // keys are trimmed
 
 private:
-    ZoExactType itsKeyForm;
+    ZoExactType itsKeyHooks;
 };
 
 template <class T> class ZoDict : public ZoDictBase, public ZoBTree<String, T> {
@@ -70,19 +72,20 @@ public:
     // Keys made by newKey are always the dictionary's own: the one-flag form
     // sets valOwned and owns the keys; the two-flag form sets keyOwned and
     // valOwned in that order.
-    ZoDict(ZoDictionaryMode m, int aValOwned) : ZoDictBase(m), Tree(1, aValOwned) { claimKeyForm(); }
+    ZoDict(ZoDictionaryMode m, int aValOwned) : ZoDictBase(m), Tree(1, aValOwned) { claimKeyHooks(); }
     ZoDict(ZoDictionaryMode m, int aKeyOwned, int aValOwned) : ZoDictBase(m), Tree(aKeyOwned, aValOwned) {
-        claimKeyForm();
+        claimKeyHooks();
     }
     ~ZoDict() override { this->Clear(); }
 
     void del() override { delete this; }
 
     T* Get(const String& key) {
-        return onKey(key, [this](const String& k) { return Tree::Get(k); });
+        return onKey(key, [this](const String& k) { return static_cast<T*>(this->get(Tree::keyPtr(k), order())); });
     }
     const T* Get(const String& key) const {
-        return onKey(key, [this](const String& k) { return Tree::Get(k); });
+        return onKey(key,
+                     [this](const String& k) { return static_cast<const T*>(this->get(Tree::keyPtr(k), order())); });
     }
     const T& Get(const String& key, const T& dflt) const {
         const T* v = Get(key);
@@ -99,7 +102,7 @@ public:
         ZoBTreeBase::Held h(*this, dropKey);
         h.key = newKey(key);
         h.val = const_cast<T*>(val);
-        return h.put(ZoBTreeBase::HookOrder);
+        return h.put(order());
     }
     // Stores a new copy of val.
     int Put(const String& key, const T& val) {
@@ -109,15 +112,15 @@ public:
         });
         h.val = this->template make<T>(val);
         h.key = newKey(key);
-        return h.put(ZoBTreeBase::HookOrder);
+        return h.put(order());
     }
 
     int Remove(const String& key) {
-        return onKey(key, [this](const String& k) { return Tree::Remove(k); });
+        return onKey(key, [this](const String& k) { return this->remove(Tree::keyPtr(k), order()); });
     }
     // The caller owns the value.
     T* Extract(const String& key) {
-        return onKey(key, [this](const String& k) { return Tree::Extract(k); });
+        return onKey(key, [this](const String& k) { return static_cast<T*>(this->extract(Tree::keyPtr(k), order())); });
     }
     // Removes the smallest key, copied into *key; the caller owns *val.
     int Pop(String* key, T*& val) {
@@ -142,6 +145,8 @@ public:
     void* _copyKey(void* key) const override { return newKey(*static_cast<const String*>(key)); }
 
 protected:
+    // compare above is the searches' inline order while the hooks are known.
+    ZoBTreeBase::KeyOrder order() const { return ownKeyHooks() ? ZoBTreeBase::StringOrder : ZoBTreeBase::HookOrder; }
     // String::compare(b, 1), its first bytes inline.
     static int compareKeys(const String& a, const String& b) {
         return ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(a.CString()), a.len(),
@@ -200,20 +205,20 @@ template <> class ZoDictI<int> : public ZoDict<int> {
     using Tree = ZoBTree<String, int>;
 
 public:
-    explicit ZoDictI(ZoDictionaryMode m) : ZoDict<int>(m, 1, 0) { claimKeyForm(); }
+    explicit ZoDictI(ZoDictionaryMode m) : ZoDict<int>(m, 1, 0) { claimKeyHooks(); }
     ~ZoDictI() override { Clear(); }
 
     int Put(const String& key, int16_t val) {
         ZoBTreeBase::Held h(*this, dropKey);
         h.key = newKey(key);
         h.val = ptr(val);
-        return h.put(ZoBTreeBase::HookOrder);
+        return h.put(order());
     }
     // 0 (or dflt) when the key is absent.
     int16_t Get(const String& key) const { return Get(key, 0); }
     int16_t Get(const String& key, int16_t dflt) const {
         return onKey(key, [this, dflt](const String& k) {
-            const ZoBTreeEntry* e = find(const_cast<String*>(&k));
+            const ZoBTreeEntry* e = find(keyPtr(k), order());
             return e ? num(e->Val) : dflt;
         });
     }

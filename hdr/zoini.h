@@ -73,8 +73,10 @@ public:
     // caller's.
     int Put(ZoIniLinePtr* line);
     // The handle stored under exactly key (no trimming, no lower-casing).
-    ZoIniLinePtr* Get(const String& key) { return ZoBTree<String, ZoIniLinePtr>::Get(key); }
-    const ZoIniLinePtr* Get(const String& key) const { return ZoBTree<String, ZoIniLinePtr>::Get(key); }
+    ZoIniLinePtr* Get(const String& key) { return static_cast<ZoIniLinePtr*>(get(keyPtr(key), order())); }
+    const ZoIniLinePtr* Get(const String& key) const {
+        return static_cast<const ZoIniLinePtr*>(get(keyPtr(key), order()));
+    }
 };
 
 class ZO_API ZoIniSection {

@@ -156,6 +156,43 @@ TEST(ZoDictModes, ADerivedAdjustKeyIsAppliedToEveryKey) {
     EXPECT_EQ(plain["A-B"], "1");
 }
 
+// The dictionaries search in byte order without calling compare; a class
+// that replaces compare is searched through it.
+TEST(ZoDictModes, ADerivedCompareOrdersEverySearch) {
+    struct DescendingS : ZoDictS {
+        DescendingS() : ZoDictS(CaseInsensitive) {}
+        int compare(void* a, void* b) const override { return ZoDictS::compare(b, a); }
+    } s;
+    struct DescendingI : ZoDictI<int> {
+        DescendingI() : ZoDictI<int>(CaseInsensitive) {}
+        int compare(void* a, void* b) const override { return ZoDictI<int>::compare(b, a); }
+    } n;
+    const char* ks[] = {"m", "c", "x", "a", "q", "f", "z", "b"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(s.Put(ks[i], "v"), 1);
+        EXPECT_EQ(n.Put(ks[i], int16_t(i)), 1);
+    }
+    EXPECT_EQ(s.Put("Q", "replaced"), 0);
+    EXPECT_EQ(n.Put("Q", int16_t(40)), 0);
+    EXPECT_EQ(keys(s), "z|x|q|m|f|c|b|a");
+    EXPECT_EQ(keys(n), "z|x|q|m|f|c|b|a");
+    EXPECT_EQ(s["q"], "replaced");
+    EXPECT_EQ(n["q"], 40);
+    EXPECT_EQ(n.Get("B", -1), 7);
+    EXPECT_EQ(s.Get(String("k")), nullptr);
+    EXPECT_EQ(s.Remove("a"), 1);
+    EXPECT_EQ(n.Remove("a"), 1);
+    String* z = s.Extract("Z");
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(*z, "v");
+    delete z;
+    EXPECT_EQ(n.Extract("z"), 6);
+    EXPECT_EQ(keys(s), "x|q|m|f|c|b");
+    EXPECT_EQ(keys(n), "x|q|m|f|c|b");
+    EXPECT_EQ(checkTree(s), "");
+    EXPECT_EQ(checkTree(n), "");
+}
+
 TEST(ZoDictModes, CompareIsStringCompareOfTheKeys) {
     ZoDictS d(CaseSensitive);
     struct Case {
