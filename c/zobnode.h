@@ -41,7 +41,7 @@ public:
 
     // Search: the node holding Key (slot in *found), or the leaf where it would
     // go (*found = -1). Keys are ordered by bt's compare hook, or inline as
-    // 16-bit integers in the key pointers when int16Keys is set.
+    // order says.
     ZoBnode* locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order);
 
     // Insertion of *page at leaf c, splitting full nodes bottom-up.
