@@ -16,7 +16,8 @@ inline uint32_t blocksFor(uint32_t count, uint32_t blkSize) { return count / blk
 }  // namespace
 
 ZoStackBase::ZoStackBase(unsigned long approxLen, unsigned int sizeofT)
-    : blk(nullptr), dpth(0), size(0), size0(sizeofT), len0(0), blkSize(0), itsRecip(0) {
+    : blk(nullptr), dpth(0), size(0), size0(sizeofT), len0(0), blkSize(0), itsRecip(0), cur(nullptr), curBase(0),
+      curLen(0) {
     if (sizeofT == 0)
         ZoThrow("ZoStack: Invalid element size 0");
     const unsigned int perBlock = MaxBlkSize / sizeofT;
@@ -40,6 +41,8 @@ void ZoStackBase::destroy() {
     const uint32_t blocks = blocksFor(size, blkSize);
     blk = nullptr;
     size = dpth = 0;
+    cur = nullptr;
+    curBase = curLen = 0;
     if (!table)
         return;
     for (uint32_t i = 0; i < blocks; ++i)
@@ -64,6 +67,20 @@ void* ZoStackBase::doPush() {
 }
 
 void* ZoStackBase::pop() { return dpth ? slot(--dpth) : nullptr; }
+
+void* ZoStackBase::popIntoBlock() {
+    if (!dpth)
+        return nullptr;
+    enterBlock(--dpth);
+    return static_cast<char*>(cur) + std::size_t(dpth - curBase) * size0;
+}
+
+void ZoStackBase::enterBlock(uint32_t n) {
+    const uint32_t b = n < blkSize ? 0 : quotient(n, itsRecip);
+    cur = blk[b];
+    curBase = b * blkSize;
+    curLen = std::min<uint32_t>(size - curBase, blkSize);
+}
 
 const void* ZoStackBase::grow(const void* keep) {
     uint64_t want;
@@ -168,6 +185,7 @@ void ZoStackBase::resize(unsigned long request) {
         table[first] = firstNew;
     blk = table;
     size = newSize;
+    enterBlock(dpth < size ? dpth : dpth - 1);
 
     // Release what the new layout no longer uses.
     if (oldTable != table) {

@@ -17,6 +17,11 @@
 // Slots at or above the depth keep whatever they last held (the default value
 // from aloc, or a value left by pop or remove) until they are overwritten or
 // their block is released: lowering the depth destroys nothing.
+//
+// The base remembers one block of the layout as the current block (after a
+// layout change the one holding the top); ZoStack<T>'s index and pop reach an
+// element in it without the block table and its division, and a pop that
+// leaves it makes the block it enters current.
 #ifndef ZOUT_ZOSTACK_H
 #define ZOUT_ZOSTACK_H
 
@@ -116,6 +121,9 @@ protected:
     // same element after the growth (it moves if its block is re-allocated).
     const void* grow(const void* keep);
     [[noreturn]] static void badIndex(unsigned long n);
+    // The pop that leaves the current block (or finds the stack empty): as
+    // pop, and the block holding the new top slot becomes current.
+    void* popIntoBlock();
 
     void** blk;         // block table, one entry per block; null without storage
     uint32_t dpth;      // elements in use
@@ -124,6 +132,13 @@ protected:
     uint16_t len0;      // capacity of the first allocation
     uint16_t blkSize;   // elements in a full block
     uint64_t itsRecip;  // reciprocal(blkSize)
+    void* cur;          // the current block: slots curBase .. curBase + curLen - 1
+    uint32_t curBase;   // (curLen 0: none); only layout changes and pop move it
+    uint32_t curLen;
+
+private:
+    // Makes the block holding slot n (below the capacity) the current block.
+    void enterBlock(uint32_t n);
 };
 
 template <class T> class ZoStack : public ZoStackBase {
@@ -135,15 +150,15 @@ public:
     T& operator[](unsigned long n) {
         if (n >= dpth)
             badIndex(n);
-        return *at(uint32_t(n));
+        return *find(uint32_t(n));
     }
     const T& operator[](unsigned long n) const {
         if (n >= dpth)
             badIndex(n);
-        return *at(uint32_t(n));
+        return *find(uint32_t(n));
     }
-    T* get(unsigned long n) { return n < dpth ? at(uint32_t(n)) : nullptr; }
-    const T* get(unsigned long n) const { return n < dpth ? at(uint32_t(n)) : nullptr; }
+    T* get(unsigned long n) { return n < dpth ? find(uint32_t(n)) : nullptr; }
+    const T* get(unsigned long n) const { return n < dpth ? find(uint32_t(n)) : nullptr; }
 
     // Assigns x to a new top slot. x may be an element of this stack. When the
     // assignment throws, the depth stays as it was.
@@ -157,7 +172,15 @@ public:
     }
 
     using ZoStackBase::pop;
-    T* pop() { return dpth ? at(--dpth) : nullptr; }
+    T* pop() {
+        // On an empty stack t wraps to at least curLen: the block never reaches it.
+        const uint32_t t = dpth - 1 - curBase;
+        if (t < curLen) {
+            --dpth;
+            return static_cast<T*>(cur) + t;
+        }
+        return static_cast<T*>(popIntoBlock());
+    }
     T* top() { return dpth ? at(dpth - 1) : nullptr; }
     const T* top() const { return dpth ? at(dpth - 1) : nullptr; }
 
@@ -216,6 +239,11 @@ private:
     static constexpr uint32_t BlkSize = sizeof(T) > MaxBlkSize ? 1 : MaxBlkSize / sizeof(T);
 
     T* at(uint32_t n) const { return static_cast<T*>(blk[n / BlkSize]) + n % BlkSize; }
+    // As at, through the current block when it holds slot n.
+    T* find(uint32_t n) const {
+        const uint32_t d = n - curBase;
+        return d < curLen ? static_cast<T*>(cur) + d : at(n);
+    }
 };
 
 #endif

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -214,6 +216,70 @@ TEST_F(ZoStackTest, PopLowersTheDepthAndLeavesTheValueInItsSlot) {
     EXPECT_EQ(s.raw(1).v, 2);
     EXPECT_EQ(s.raw(3).v, 4);
     EXPECT_EQ(s.raw(5).v, -1) << "a slot never used keeps its default value";
+}
+
+// Index and pop take a short cut through the block they last reached; random
+// pushes, pops, removals and layout changes on a stack of four-element blocks
+// must leave every element, every address and every pop result as a plain
+// array of the same values has them.
+TEST_F(ZoStackTest, IndexAndPopAgreeWithAModelThroughLayoutChanges) {
+    Probe<Wide> s(2);
+    std::vector<int> model;
+    std::mt19937 rng(18);
+    int next = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const unsigned op = rng() % 12;
+        if (op < 4) {
+            s.push(Wide(++next));
+            model.push_back(next);
+        } else if (op < 8) {
+            Wide* p = s.pop();
+            if (model.empty()) {
+                ASSERT_EQ(p, nullptr);
+            } else {
+                ASSERT_NE(p, nullptr);
+                ASSERT_EQ(p->v, model.back()) << "step " << step;
+                ASSERT_EQ(p, &s.raw(uint32_t(model.size() - 1)));
+                model.pop_back();
+            }
+        } else if (op == 8) {
+            const unsigned n = rng() % 6;
+            s.pop(n);
+            model.resize(model.size() > n ? model.size() - n : 0);
+        } else if (op == 9) {
+            const unsigned from = rng() % (model.size() + 2), n = rng() % 5;
+            s.remove(from, n);
+            if (from < model.size())
+                model.erase(model.begin() + from, model.begin() + std::min<std::size_t>(model.size(), from + n));
+        } else if (op == 10) {
+            switch (rng() % 4) {
+            case 0:
+                s.shrink();
+                break;
+            case 1:
+                s.resize(model.size() + rng() % 9);
+                break;
+            case 2:
+                s.purge(2 + rng() % 2);
+                model.clear();
+                break;
+            default:
+                s.purge();
+                model.clear();
+                break;
+            }
+        } else {
+            const ZoStack<Wide>& c = s;
+            ASSERT_EQ(s.depth(), model.size());
+            for (uint32_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(c[i].v, model[i]) << "step " << step << " index " << i;
+                ASSERT_EQ(static_cast<const void*>(c.get(i)), s.untyped(i));
+                ASSERT_EQ(&s[i], s.get(i));
+            }
+            EXPECT_EQ(c.get(uint32_t(model.size())), nullptr);
+            EXPECT_THROW(c[model.size()], ZoErr);
+        }
+    }
 }
 
 TEST_F(ZoStackTest, RemoveMovesTheTailDownOneAtATime) {
