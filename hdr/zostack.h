@@ -19,9 +19,10 @@
 // their block is released: lowering the depth destroys nothing.
 //
 // The base remembers one block of the layout as the current block (after a
-// layout change the one holding the top); ZoStack<T>'s index and pop reach an
-// element in it without the block table and its division, and a pop that
-// leaves it makes the block it enters current.
+// layout change the one holding the top); ZoStack<T>'s pop reaches a top in it
+// without the block table and its division, and a pop that leaves it makes the
+// block it enters current. Reads never move it, so const access stays free of
+// writes.
 #ifndef ZOUT_ZOSTACK_H
 #define ZOUT_ZOSTACK_H
 
@@ -133,7 +134,7 @@ protected:
     uint16_t blkSize;   // elements in a full block
     uint64_t itsRecip;  // reciprocal(blkSize)
     void* cur;          // the current block: slots curBase .. curBase + curLen - 1
-    uint32_t curBase;   // (curLen 0: none); only layout changes and pop move it
+    uint32_t curBase;   // (curLen 0: none); layout changes and the typed pop move it
     uint32_t curLen;
 
 private:
@@ -150,15 +151,15 @@ public:
     T& operator[](unsigned long n) {
         if (n >= dpth)
             badIndex(n);
-        return *find(uint32_t(n));
+        return *at(uint32_t(n));
     }
     const T& operator[](unsigned long n) const {
         if (n >= dpth)
             badIndex(n);
-        return *find(uint32_t(n));
+        return *at(uint32_t(n));
     }
-    T* get(unsigned long n) { return n < dpth ? find(uint32_t(n)) : nullptr; }
-    const T* get(unsigned long n) const { return n < dpth ? find(uint32_t(n)) : nullptr; }
+    T* get(unsigned long n) { return n < dpth ? at(uint32_t(n)) : nullptr; }
+    const T* get(unsigned long n) const { return n < dpth ? at(uint32_t(n)) : nullptr; }
 
     // Assigns x to a new top slot. x may be an element of this stack. When the
     // assignment throws, the depth stays as it was.
@@ -239,11 +240,6 @@ private:
     static constexpr uint32_t BlkSize = sizeof(T) > MaxBlkSize ? 1 : MaxBlkSize / sizeof(T);
 
     T* at(uint32_t n) const { return static_cast<T*>(blk[n / BlkSize]) + n % BlkSize; }
-    // As at, through the current block when it holds slot n.
-    T* find(uint32_t n) const {
-        const uint32_t d = n - curBase;
-        return d < curLen ? static_cast<T*>(cur) + d : at(n);
-    }
 };
 
 #endif

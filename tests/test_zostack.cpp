@@ -218,10 +218,10 @@ TEST_F(ZoStackTest, PopLowersTheDepthAndLeavesTheValueInItsSlot) {
     EXPECT_EQ(s.raw(5).v, -1) << "a slot never used keeps its default value";
 }
 
-// Index and pop take a short cut through the block they last reached; random
-// pushes, pops, removals and layout changes on a stack of four-element blocks
-// must leave every element, every address and every pop result as a plain
-// array of the same values has them.
+// Pop takes a short cut through the block it last reached; random pushes,
+// pops, removals and layout changes on a stack of four-element blocks must
+// leave every element, every address and every pop result as a plain array of
+// the same values has them.
 TEST_F(ZoStackTest, IndexAndPopAgreeWithAModelThroughLayoutChanges) {
     Probe<Wide> s(2);
     std::vector<int> model;
