@@ -56,11 +56,12 @@ void ZoDictBase::deleteKey(String* Key, String* keyCopy) {
 
 String ZoDictBase::GlueKeys(const ZoBTreeBase& d, const String& glue) {
     String result;
-    int32_t n = d.Count();
-    for (int32_t i = 1; i <= n; ++i) {
-        if (i > 1)
+    ZoBTreeBase::WalkPos pos;
+    bool first = true;
+    for (const ZoBTreeEntry* e = d.walkFirst(pos); e; e = ZoBTreeBase::walkNext(pos), first = false) {
+        if (!first)
             result << glue;
-        if (const String* k = static_cast<const String*>(d.KeyAt(i)))
+        if (const String* k = static_cast<const String*>(e->Key))
             result << *k;
     }
     return result;
