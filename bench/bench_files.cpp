@@ -25,23 +25,12 @@ constexpr std::size_t FileBytes = 100u << 20;
 constexpr std::size_t LineBytes = 80;
 
 struct Files {
-    std::string dir, crlf, lf, copy;
+    bench::ScratchDir scratch{"zout-bench"};
+    const std::string& dir = scratch.path;
+    std::string crlf = dir + "/crlf.txt", lf = dir + "/lf.txt", copy = dir + "/copy.txt";
     Files() {
-        char templ[] = "/tmp/zout-bench-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        dir = templ;
-        crlf = dir + "/crlf.txt";
-        lf = dir + "/lf.txt";
-        copy = dir + "/copy.txt";
         write(crlf, true);
         write(lf, false);
-    }
-    ~Files() {
-        std::remove(crlf.c_str());
-        std::remove(lf.c_str());
-        std::remove(copy.c_str());
-        rmdir(dir.c_str());
     }
     static void write(const std::string& name, bool cr) {
         std::mt19937 rng(5);

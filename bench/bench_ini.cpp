@@ -30,21 +30,10 @@ extern char** environ;
 namespace {
 
 struct Files {
-    std::string dir, semi, hash;
-    Files() {
-        char templ[] = "/tmp/zout-bench-ini-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        dir = templ;
-        semi = write("semi.ini", ';');
-        hash = write("hash.ini", '#');
-    }
-    ~Files() {
-        for (const char* n :
-             {"semi.ini", "hash.ini", "zout.ini", "git.ini", "crudini.ini", "batch-zout.ini", "batch-simpleini.ini"})
-            std::remove((dir + "/" + n).c_str());
-        rmdir(dir.c_str());
-    }
+    bench::ScratchDir scratch{"zout-bench-ini"};
+    const std::string& dir = scratch.path;
+    std::string semi = write("semi.ini", ';');
+    std::string hash = write("hash.ini", '#');
     std::string write(const char* name, char comment) const {
         const std::string path = dir + "/" + name;
         inidata::writeFile(path, comment);

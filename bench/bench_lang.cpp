@@ -30,23 +30,8 @@ constexpr int LinesPerIteration = 10000;
 constexpr int IterationsPerFile = 100;
 constexpr int Messages = 200;
 
-struct Dir {
-    std::string path;
-    Dir() {
-        char templ[] = "/tmp/zout-bench-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        path = templ;
-    }
-    ~Dir() {
-        for (const char* f : {"/zout.log", "/spdlog.log", "/msgs.ini"})
-            std::remove((path + f).c_str());
-        rmdir(path.c_str());
-    }
-};
-
-const Dir& dir() {
-    static const Dir d;
+const bench::ScratchDir& dir() {
+    static const bench::ScratchDir d("zout-bench");
     return d;
 }
 

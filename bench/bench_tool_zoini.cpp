@@ -24,18 +24,8 @@ namespace {
 constexpr int Sections = 200, KeysPerSection = 100;
 
 struct Fixture {
-    std::string dir;
-    Fixture() {
-        char templ[] = "/tmp/zoini-bench-XXXXXX";
-        if (!mkdtemp(templ))
-            std::abort();
-        dir = templ;
-    }
-    ~Fixture() {
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (std::system(cmd.c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-    }
+    bench::ScratchDir scratch{"zoini-bench"};
+    const std::string& dir = scratch.path;
     // A fresh copy of the 1 MB file for one tool.
     std::string file(const std::string& tool) const {
         std::string name = dir + "/" + tool + ".ini";

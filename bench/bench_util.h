@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -30,6 +31,24 @@
 #include <vector>
 
 namespace bench {
+
+// A fresh directory under /tmp for one program's files; it goes, with all it
+// holds, with the object.
+struct ScratchDir {
+    std::string path;
+    explicit ScratchDir(const char* stem) {
+        std::string templ = std::string("/tmp/") + stem + "-XXXXXX";
+        if (!mkdtemp(templ.data()))
+            std::abort();
+        path = templ;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+};
 
 inline void perOp(benchmark::State& st, double ops) { st.counters["ops"] = ops; }
 inline void target(benchmark::State& st, double ratio) { st.counters["target"] = ratio; }
