@@ -5,10 +5,10 @@
 // another value, so that every run really writes. Peers missing from PATH
 // are left out.
 #include "bench_util.h"
+#include "ini_data.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int Sections = 200, KeysPerSection = 100;
+// The key each tool sets, in the middle of the file.
+const std::string Section = inidata::section(100), Key = inidata::key(100, 50);
 
 struct Fixture {
     bench::ScratchDir scratch{"zoini-bench"};
@@ -29,17 +30,7 @@ struct Fixture {
     // A fresh copy of the 1 MB file for one tool.
     std::string file(const std::string& tool) const {
         std::string name = dir + "/" + tool + ".ini";
-        std::ofstream out(name, std::ios::binary);
-        std::mt19937 rng(7);
-        for (int s = 0; s < Sections; ++s) {
-            out << "; section " << s << " of the benchmark file\n[section" << s << "]\n";
-            for (int k = 0; k < KeysPerSection; ++k) {
-                if (k % 10 == 0)
-                    out << "; " << bench::randomText(rng, 20, 40) << "\n";
-                out << "key" << k << " = " << bench::randomText(rng, 30, 40) << "\n";
-            }
-            out << "\n";
-        }
+        inidata::writeFile(name, ';');
         return name;
     }
 };
@@ -95,15 +86,15 @@ struct Tool {
 const Tool tools[] = {
     {"ZOUT", ZOINI_PATH, 0,
      [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{ZOINI_PATH, "set", f, "section100", "key50", v};
+         return std::vector<std::string>{ZOINI_PATH, "set", f, Section, Key, v};
      }},
     {"git config -f", "git", 1.0,
      [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{"git", "config", "-f", f, "section100.key50", v};
+         return std::vector<std::string>{"git", "config", "-f", f, Section + "." + Key, v};
      }},
     {"crudini --set", "crudini", 1.0,
      [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{"crudini", "--set", f, "section100", "key50", v};
+         return std::vector<std::string>{"crudini", "--set", f, Section, Key, v};
      }},
 };
 
