@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -246,17 +247,15 @@ int ZoIniDict::Put(ZoIniLinePtr* line) { return put(&line->p()->lcase, line, ord
 
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
     s.order.push(line);
-    ZoIniLinePtr* copy = nullptr;
     try {
-        copy = new ZoIniLinePtr(line);
-        s.ini.Put(copy);
+        // A Put that throws leaves the handle the caller's.
+        std::unique_ptr<ZoIniLinePtr> copy(new ZoIniLinePtr(line));
+        s.ini.Put(copy.get());
+        copy.release();
     } catch (...) {
         // Out of memory before the dictionary took the line: the order list
         // gives it up again, so that both views hold the same lines.
-        if (!copy || s.ini.Get(line->lcase) != copy) {
-            delete copy;
-            *s.order.pop() = ZoIniLinePtr();
-        }
+        *s.order.pop() = ZoIniLinePtr();
         throw;
     }
 }
@@ -316,14 +315,10 @@ const ZoIniSection& ZoIni::operator[](const String& sect) const {
 ZoIniSection* ZoIni::getNewSection(const String& sect) {
     if (ZoIniSection* s = ini.Get(sect))
         return s;
-    ZoIniSection* s = ZoCheckNew(new (std::nothrow) ZoIniSection);
-    try {
-        ini.Put(sect, s);
-    } catch (...) {
-        if (ini.Get(sect) != s)
-            delete s;
-        throw;
-    }
+    // A Put that throws leaves the section the caller's.
+    std::unique_ptr<ZoIniSection> s(ZoCheckNew(new (std::nothrow) ZoIniSection));
+    ini.Put(sect, s.get());
+    s.release();
     return ini.Get(sect);
 }
 
