@@ -154,6 +154,7 @@ def main():
     ap.add_argument("--cache")
     ap.add_argument("--notes")
     ap.add_argument("--commit", default="unknown")
+    ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
 
@@ -180,6 +181,8 @@ def main():
     w("")
     w("- Commit: %s, %s" % (a.commit, datetime.date.today().isoformat()))
     w("- Machine: %d cores (%s), shared with other work while it ran" % (os.cpu_count() or 0, cpu_model()))
+    if a.jobs > 1:
+        w("- Programs: %d at a time, each on a core of its own; those with threaded workloads alone" % a.jobs)
     w("- Build: CMake %s (%s), library and benchmarks alike; %s" % (
         cache_value(a.cache, "CMAKE_BUILD_TYPE") or "?",
         cache_value(a.cache, "CMAKE_CXX_FLAGS_RELEASE") or "?", compiler(a.cache)))

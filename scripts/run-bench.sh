@@ -10,12 +10,15 @@
 # ZOUT_BENCH_ROUNDS (default 15) rounds; the report gives, per workload and
 # peer, the median and quartiles of the ratio of the two times of a round.
 # ZOUT_BENCH_MIN_TIME (default 0.2) seconds per run (the tree programs ask
-# for more themselves). A run with a filter writes
+# for more themselves). ZOUT_BENCH_JOBS (default 1) programs run at once,
+# each on a core of its own; the programs with threaded workloads always run
+# alone, after the others. A run with a filter writes
 # build-bench/benchmarks-partial.md instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ZOUT_BENCH_ROUNDS:-15}
 minTime=${ZOUT_BENCH_MIN_TIME:-0.2}
+jobs=${ZOUT_BENCH_JOBS:-1}
 filter=${1:-}
 build=build-bench
 results=$build/results
@@ -49,14 +52,53 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit with uncommitted changes"
 
 rm -rf "$results"
 mkdir -p "$results"
-for exe in "$build"/bench/bench_*; do
+
+# runProgram <exe> [cpu]: one program, all its rounds, pinned to cpu if given.
+runProgram() {
+    local exe=$1 name
+    name=$(basename "$exe")
+    local pin=()
+    [ -z "${2:-}" ] || pin=(taskset -c "$2")
+    echo "== $name${2:+ (core $2)}"
+    "${pin[@]}" "$exe" --rounds="$rounds" --benchmark_min_time="$minTime" --out="$results/$name.json" \
+        >"$results/$name.log" 2>&1 || { cat "$results/$name.log"; return 1; }
+}
+
+# The longest programs first, so that the others fill the cores beside them.
+pooled=() alone=()
+for exe in "$build"/bench/bench_btree "$build"/bench/bench_dict "$build"/bench/bench_*; do
     [ -x "$exe" ] || continue
     name=$(basename "$exe")
     [[ -z "$filter" || "$name" == *"$filter"* ]] || continue
-    echo "== $name"
-    "$exe" --rounds="$rounds" --benchmark_min_time="$minTime" --out="$results/$name.json" \
-        >"$results/$name.log" 2>&1 || { cat "$results/$name.log"; exit 1; }
+    [[ " ${pooled[*]} ${alone[*]} " != *" $exe "* ]] || continue
+    case $name in
+    bench_heap* | bench_threads) alone+=("$exe") ;;
+    *) pooled+=("$exe") ;;
+    esac
 done
+failed=0
+if [ "$jobs" -le 1 ]; then
+    for exe in "${pooled[@]}"; do runProgram "$exe" || failed=1; done
+else
+    declare -A coreOf=()
+    free=($(seq 1 "$jobs"))
+    for exe in "${pooled[@]}"; do
+        while [ ${#coreOf[@]} -ge "$jobs" ]; do
+            wait -n || failed=1
+            for pid in "${!coreOf[@]}"; do
+                kill -0 "$pid" 2>/dev/null && continue
+                free+=("${coreOf[$pid]}")
+                unset "coreOf[$pid]"
+            done
+        done
+        runProgram "$exe" "${free[0]}" &
+        coreOf[$!]=${free[0]}
+        free=("${free[@]:1}")
+    done
+    for pid in "${!coreOf[@]}"; do wait "$pid" || failed=1; done
+fi
+for exe in "${alone[@]}"; do runProgram "$exe" || failed=1; done
+[ "$failed" = 0 ] || exit 1
 for exe in "$build"/bench/mem_*; do
     [ -x "$exe" ] || continue
     name=$(basename "$exe")
@@ -71,5 +113,5 @@ done
 out=docs/benchmarks.md
 [ -z "$filter" ] || out=$build/benchmarks-partial.md
 python3 bench/report.py --results "$results" --cache "$build/CMakeCache.txt" \
-    --notes bench/notes.md --commit "$commit" --out "$out"
+    --notes bench/notes.md --commit "$commit" --jobs "$jobs" --out "$out"
 echo "== wrote $out"
