@@ -112,27 +112,51 @@ template <class Edit> bool changeFile(const String& name, Edit edit) {
 
 // ---- The immediate edits ----
 
-bool editPut(const std::string& text, std::string& out, const String& sec, const ZoIniLine& line) {
+// The text with line's entry put into section sec; false, with nothing to
+// write, when keepSame is set and reading the text gives the key that value
+// already.
+bool editPut(const std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame) {
     const String lowSec = sec.lower();
     // The unnamed section begins at the start of the text.
     bool mySect = lowSec.empty();
     uint64_t pos = mySect ? 0 : UINT64_MAX;
     // The key's last line in the section, in whichever block: the one reading takes.
     uint64_t at0 = UINT64_MAX, at1 = 0;
+    // The section as reading finds it, its name cut to what a String holds:
+    // there the key's last line gives the value a load of the text would.
+    // (Keys need no cut: one that long is never put.)
+    bool readSect = keepSame && mySect;
+    const char* readVal = nullptr;
+    std::size_t readLen = 0;
     Lines l(text);
     while (l.next()) {
         if (l.isHeader()) {
             mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
             if (mySect)
                 pos = l.p1;
-        } else if (mySect && l.isEntry() && l.t.keyLen) {
-            if (sameName(l.t.key, l.t.keyLen, line.lcase)) {
+            if (keepSame)
+                readSect = sameName(l.t.sect, std::min<std::size_t>(l.t.sectLen, String::MaxLength), lowSec);
+            continue;
+        }
+        if (!l.isEntry() || !l.t.keyLen)
+            continue;
+        if (!mySect && !readSect)
+            continue;
+        const bool isKey = sameName(l.t.key, l.t.keyLen, line.lcase);
+        if (mySect) {
+            if (isKey) {
                 at0 = l.p0;
                 at1 = l.p1;
             }
             pos = l.p1;  // after the last entry, ahead of trailing comments
         }
+        if (readSect && isKey) {
+            readVal = l.t.val;
+            readLen = std::min<std::size_t>(l.t.valLen, String::MaxLength);
+        }
     }
+    if (readVal && readLen == line.val.len() && std::memcmp(readVal, line.val.C(), readLen) == 0)
+        return false;
     if (at0 != UINT64_MAX) {
         out.assign(text, 0, at0);
         ZoIniAppendEntry(out, line, Eol);
@@ -324,6 +348,14 @@ bool refused() {
 }  // namespace
 
 bool ZoIni::put(const String& section, const String& entry, const String& value) {
+    return putLine(section, entry, value, false);
+}
+
+bool ZoIni::putChanged(const String& section, const String& entry, const String& value) {
+    return putLine(section, entry, value, true);
+}
+
+bool ZoIni::putLine(const String& section, const String& entry, const String& value, bool keepSame) {
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
     if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniLinesFit(sec, line->key, value) ||
@@ -332,7 +364,9 @@ bool ZoIni::put(const String& section, const String& entry, const String& value)
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {
-        auto edit = [&](const std::string& text, std::string& out) { return editPut(text, out, sec, *line.p()); };
+        auto edit = [&](const std::string& text, std::string& out) {
+            return editPut(text, out, sec, *line.p(), keepSame);
+        };
         if (!changeFile(fName, edit))
             return false;
     }

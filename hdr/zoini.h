@@ -136,6 +136,9 @@ public:
     long count() const { return long(ini.Count()); }
     bool isEmpty() const { return ini.IsEmpty(); }
     const String& fileName() const { return fName; }
+    // Makes FileName the object's file without reading it: what the object
+    // holds stays, and its changes go to that file from now on.
+    void setFileName(const char* FileName) { fName = FileName ? FileName : ""; }
 
     // The section of that name, made (empty) when there is none.
     ZoIniSection* getNewSection(const String& sect);
@@ -169,6 +172,11 @@ public:
     // key stands more than once in the section, its last line (the one a
     // lookup reads) is rewritten and the others stay.
     bool put(const String& section, const String& entry, const String& value);
+    // put, except that the file is not written when reading it would give
+    // entry that value already (its line stays as it stands); memory takes
+    // the value either way. It needs no loaded object: with setFileName
+    // alone it changes one key of a file as put would.
+    bool putChanged(const String& section, const String& entry, const String& value);
     // Deletes the key; true also when there was none.
     bool remove(const String& section, const String& entry);
     // Deletes the section with its entries and its comments; true also when
@@ -194,6 +202,9 @@ public:
     static const ZoIniSection EmptySection;
 
 protected:
+    // put and putChanged; keepSame: no write when the file gives the value already.
+    bool putLine(const String& section, const String& entry, const String& value, bool keepSame);
+
     ZoDict<ZoIniSection> ini;  // the sections by trimmed, lower-case name
     String fName;
     uint16_t bunchMode;

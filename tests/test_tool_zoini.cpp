@@ -413,6 +413,10 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
         EXPECT_EQ(r.err, "zoini: cannot write 'ro/a.ini': Permission denied\n") << args[0] << " " << args[2];
         EXPECT_EQ(get("ro/a.ini"), sample);
     }
+    // Nothing needs writing when the file holds the value already.
+    Outcome same = zoini({"set", "ro/a.ini", "server", "port", "8080"}, nobody);
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_EQ(get("ro/a.ini"), sample);
 
     // A file that may not grow (RLIMIT_FSIZE), whoever writes it.
     put("a.ini", sample);

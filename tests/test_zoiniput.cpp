@@ -263,6 +263,61 @@ TEST_F(IniWriteTest, AKeyThatStandsTwiceReadsBackWhatWasPut) {
     }
 }
 
+// putChanged leaves the file alone exactly when reading it gives the key the
+// value already, and otherwise writes what put writes; it needs no load.
+TEST_F(IniWriteTest, PutChangedWritesOnlyWhatReadingWouldNotGive) {
+    const struct {
+        const char* before;
+        const char* sect;
+        const char* key;
+        const char* val;
+        bool writes;
+    } cases[] = {
+        {"[a]\n  X =  1 \n", "A", "x", "1", false},  // as read: trimmed, any case
+        {"[a]\nk = \" v \"\n", "a", "k", " v ", false},
+        {"[a]\nk=\n", "a", "k", "", false},
+        {"[  A  ]\nk=1\n", "a", "k", "1", false},
+        {"k=1\n[a]\nk=2\n", "", "k", "1", false},
+        // A key that stands twice: reading takes its last line, in whichever block.
+        {"[a]\nk=1\nk=2\n", "a", "k", "2", false},
+        {"[a]\nk=1\nk=2\n", "a", "k", "1", true},
+        {"[a]\nk=2\n[b]\n[a]\nk=1\n", "a", "k", "2", true},
+        {"[a]\nk=1\n[b]\nk=2\n", "a", "k", "2", true},
+        {"[a]\nk=1\n", "a", "j", "1", true},
+        {"[a]\nk=1\n", "b", "k", "1", true},
+        {"", "a", "k", "", true},
+        // A header longer than a String holds reads cut, then trimmed: as
+        // "ab" here (sect null), which put does not find.
+        {"k=v\n", nullptr, "k", "v", false},
+        {"k=v\n", nullptr, "k", "w", true},
+    };
+    const std::string longHeader = "[ab" + std::string(String::MaxLength, ' ') + "c]\n";
+    for (const auto& c : cases) {
+        const std::string before = c.sect ? c.before : longHeader + c.before;
+        const char* sect = c.sect ? c.sect : "ab";
+        put("t.ini", before);
+        ZoIni expected(dos("t.ini"));
+        ASSERT_TRUE(expected.put(sect, c.key, c.val));
+        const std::string written = file();
+        put("t.ini", before);
+        const ino_t at = inode();
+        ZoIni bare;
+        bare.setFileName(dos("t.ini").C());
+        EXPECT_TRUE(bare.putChanged(sect, c.key, c.val)) << c.before;
+        EXPECT_EQ(file() == (c.writes ? written : before), true) << c.before;
+        EXPECT_EQ(inode() == at, !c.writes) << c.before;
+        EXPECT_FALSE(exists("t.ini.lock")) << c.before;
+        EXPECT_EQ(str(bare[sect][c.key]), c.val) << c.before;  // memory takes the value
+    }
+    // Refused as put refuses; in a batch it changes memory only.
+    ZoIni bare;
+    bare.setFileName(dos("t.ini").C());
+    EXPECT_EQ(errnoOf([&] { return bare.putChanged("a", "k=", "v"); }), EINVAL);
+    bare.startBunch();
+    EXPECT_TRUE(bare.putChanged("a", "k", "v"));
+    EXPECT_TRUE(bare.changesPending());
+}
+
 // Keys whose line would not read back as the same entry are refused, at once
 // and in a batch alike; near misses are written and read back whole.
 TEST_F(IniWriteTest, KeysThatWouldNotReadBackAreRefused) {

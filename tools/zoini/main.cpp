@@ -359,14 +359,21 @@ int cmdSet(const Args& a) {
     String key = checkedKey("", a.pos[2]);
     String val = checkedValue("", key, a.pos[3]);
     checkReadable(file, true, CannotWrite);
-    ZoIni ini(file.c_str());
-    const ZoIniSection* s = ini.GetPtr(sec);
+    // putChanged finds the key in the file under its lock and leaves the
+    // file alone when it holds the value already: no load is needed.
+    ZoIni ini;
+    ini.setFileName(file.c_str());
+    if (ini.putChanged(sec, key, val))
+        return Done;
+    // A file that may not be changed still needs no change when it holds
+    // the value.
+    const int e = errno;
+    ZoIni loaded(file.c_str());
+    const ZoIniSection* s = loaded.GetPtr(sec);
     const String* old = s ? s->GetPtr(key) : nullptr;
     if (old && *old == val)
         return Done;
-    if (!ini.put(sec, key, val))
-        cannotWrite(file, errno);
-    return Done;
+    cannotWrite(file, e);
 }
 
 int cmdDel(const Args& a) {
