@@ -13,9 +13,22 @@
 namespace {
 
 inline bool isWhite(unsigned c) { return c == 32 || c - 9 < 5u; }
+// Whether s holds a capital A-Z: eight bytes at a time, each byte's top bit
+// telling whether its low seven bits lie in the range and its own is clear.
 inline bool hasUpper(const String& s) {
-    const char* p = s.C();
-    for (uint16_t i = 0; i < s.len(); ++i)
+    constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
+    constexpr uint64_t FromA = Ones * (0x80 - 'A'), PastZ = Ones * (0x7F - 'Z');
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.C());
+    const uint16_t n = s.len();
+    uint16_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        const uint64_t low = x & ~High;
+        if (((low + FromA) ^ (low + PastZ)) & ~x & High)
+            return true;
+    }
+    for (; i < n; ++i)
         if (unsigned(p[i] - 'A') < 26u)
             return true;
     return false;

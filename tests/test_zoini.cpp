@@ -183,6 +183,14 @@ TEST_F(IniTest, ModelCaseAndWhiteSpaceRules) {
     EXPECT_EQ(sect, nullptr);
     EXPECT_EQ(ini.nthSect(0), nullptr);
     EXPECT_EQ(str(*ini.nthName(3)), "other");
+
+    // A capital anywhere in a long key folds; the bytes beside A-Z and those
+    // above 127 do not.
+    load("[s]\nthe_longer_key_name=1\n@[\xc1@[\xc1@[\xc1=2\n");
+    for (const char* k : {"The_longer_key_name", "the_lonGer_key_name", "the_longer_key_Name", "the_longer_key_namE"})
+        EXPECT_EQ(val("s", k), "1") << k;
+    EXPECT_EQ(val("s", "@[\xc1@[\xc1@[\xc1"), "2");
+    EXPECT_EQ(val("s", "`{\xe1`{\xe1`{\xe1"), "");
 }
 
 TEST_F(IniTest, SkippedLinesAndUnnamedSection) {
