@@ -245,7 +245,8 @@ String MakeEntry(const ZoIniLinePtr& line) {
 ZoIniLine::ZoIniLine(const String& k, const String& v) : lcase(k.lower()), key(k), val(v) {}
 
 ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : lcase(k, kn), key(k, kn), val(v, vn) {
-    lcase.lowerself();
+    if (hasUpper(lcase))
+        lcase.lowerself();
 }
 
 // Lines and handles come from ZoMem's heap, which raises "Out of memory" itself.

@@ -184,9 +184,9 @@ TEST_F(IniTest, ModelCaseAndWhiteSpaceRules) {
     EXPECT_EQ(ini.nthSect(0), nullptr);
     EXPECT_EQ(str(*ini.nthName(3)), "other");
 
-    // A capital anywhere in a long key folds; the bytes beside A-Z and those
-    // above 127 do not.
-    load("[s]\nthe_longer_key_name=1\n@[\xc1@[\xc1@[\xc1=2\n");
+    // A capital anywhere in a long key folds, in the file and in a lookup;
+    // the bytes beside A-Z and those above 127 do not.
+    load("[s]\nthe_longer_key_nAme=1\n@[\xc1@[\xc1@[\xc1=2\n");
     for (const char* k : {"The_longer_key_name", "the_lonGer_key_name", "the_longer_key_Name", "the_longer_key_namE"})
         EXPECT_EQ(val("s", k), "1") << k;
     EXPECT_EQ(val("s", "@[\xc1@[\xc1@[\xc1"), "2");
