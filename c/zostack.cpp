@@ -2,7 +2,8 @@
 //
 // resize builds the new layout beside the old one (new table, new blocks with
 // their elements copied) and installs it only when everything exists, so a
-// failed allocation or a throwing element leaves the stack as it was.
+// failed allocation or a throwing element leaves the stack as it was. One
+// allocation holds the table: the blocks' addresses, then their origins.
 #include "zostack.h"
 
 #include "zoerr.h"
@@ -16,8 +17,8 @@ inline uint32_t blocksFor(uint32_t count, uint32_t blkSize) { return count / blk
 }  // namespace
 
 ZoStackBase::ZoStackBase(unsigned long approxLen, unsigned int sizeofT)
-    : blk(nullptr), dpth(0), size(0), size0(sizeofT), len0(0), blkSize(0), itsRecip(0), cur(nullptr), curBase(0),
-      curLen(0) {
+    : blk(nullptr), dpth(0), size(0), size0(sizeofT), len0(0), blkSize(0), itsRecip(0),
+      origin(nullptr), cur{nullptr, 0, 0} {
     if (sizeofT == 0)
         ZoThrow("ZoStack: Invalid element size 0");
     const unsigned int perBlock = MaxBlkSize / sizeofT;
@@ -41,8 +42,8 @@ void ZoStackBase::destroy() {
     const uint32_t blocks = blocksFor(size, blkSize);
     blk = nullptr;
     size = dpth = 0;
-    cur = nullptr;
-    curBase = curLen = 0;
+    origin = nullptr;
+    cur = Span{nullptr, 0, 0};
     if (!table)
         return;
     for (uint32_t i = 0; i < blocks; ++i)
@@ -68,18 +69,10 @@ void* ZoStackBase::doPush() {
 
 void* ZoStackBase::pop() { return dpth ? slot(--dpth) : nullptr; }
 
-void* ZoStackBase::popIntoBlock() {
-    if (!dpth)
-        return nullptr;
-    enterBlock(--dpth);
-    return static_cast<char*>(cur) + std::size_t(dpth - curBase) * size0;
-}
-
-void ZoStackBase::enterBlock(uint32_t n) {
-    const uint32_t b = n < blkSize ? 0 : quotient(n, itsRecip);
-    cur = blk[b];
-    curBase = b * blkSize;
-    curLen = std::min<uint32_t>(size - curBase, blkSize);
+ZoStackBase::Span ZoStackBase::spanOf(uint32_t n) const {
+    const uint32_t b = quotient(n, itsRecip);
+    const uint32_t base = b * blkSize;
+    return Span{blk[b], base, std::min<uint32_t>(size - base, blkSize)};
 }
 
 const void* ZoStackBase::grow(const void* keep) {
@@ -142,7 +135,7 @@ void ZoStackBase::resize(unsigned long request) {
 
     void** table = blk;
     if (oldBlkNo != newBlkNo) {
-        table = ZoCheckNew(new (std::nothrow) void*[newBlkNo]);
+        table = ZoCheckNew(new (std::nothrow) void*[2 * std::size_t(newBlkNo)]);
         std::copy(blk, blk + minBlkNo, table);
         std::fill(table + minBlkNo, table + newBlkNo, nullptr);
     }
@@ -185,7 +178,10 @@ void ZoStackBase::resize(unsigned long request) {
         table[first] = firstNew;
     blk = table;
     size = newSize;
-    enterBlock(dpth < size ? dpth : dpth - 1);
+    origin = table + newBlkNo;
+    for (uint32_t j = 0; j < newBlkNo; ++j)
+        origin[j] = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(table[j]) - uintptr_t(j) * blkSize * size0);
+    cur = spanOf(dpth < size ? dpth : dpth - 1);
 
     // Release what the new layout no longer uses.
     if (oldTable != table) {

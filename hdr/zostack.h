@@ -18,11 +18,17 @@
 // from aloc, or a value left by pop or remove) until they are overwritten or
 // their block is released: lowering the depth destroys nothing.
 //
+// Beside each block's address the table keeps its origin: the address element
+// 0 would have if the block reached back to index 0, so that element n is at
+// origin[n / blkSize] + n * size0 (an integer sum, one table load).
+//
 // The base remembers one block of the layout as the current block (after a
-// layout change the one holding the top); ZoStack<T>'s pop reaches a top in it
-// without the block table and its division, and a pop that leaves it makes the
-// block it enters current. Reads never move it, so const access stays free of
-// writes.
+// layout change the one holding the top); ZoStack<T>'s push and pop reach a
+// slot in it without the block table and its division, and a push or pop that
+// leaves it makes the block it enters current. The typed paths store the
+// current block themselves after an out-of-line step, so a loop of pushes or
+// pops can keep it in registers. Reads never move it, so const access stays
+// free of writes.
 #ifndef ZOUT_ZOSTACK_H
 #define ZOUT_ZOSTACK_H
 
@@ -105,11 +111,9 @@ protected:
 
     // Address of slot n (n below the capacity). Dividing by blkSize goes
     // through a precomputed reciprocal: exact for every 32-bit n.
-    void* slot(uint32_t n) const {
-        if (n < blkSize)
-            return static_cast<char*>(blk[0]) + std::size_t(n) * size0;
-        const uint32_t b = quotient(n, itsRecip);
-        return static_cast<char*>(blk[b]) + std::size_t(n - b * blkSize) * size0;
+    void* slot(uint32_t n) const { return fromOrigin(origin[quotient(n, itsRecip)], n, size0); }
+    static void* fromOrigin(const void* o, uint32_t n, std::size_t elemSize) {
+        return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(o) + uintptr_t(n) * elemSize);
     }
     static uint64_t reciprocal(uint32_t d) { return ((uint64_t(1) << 48) + d - 1) / d; }
     static uint32_t quotient(uint32_t n, uint64_t recip) {
@@ -122,9 +126,24 @@ protected:
     // same element after the growth (it moves if its block is re-allocated).
     const void* grow(const void* keep);
     [[noreturn]] static void badIndex(unsigned long n);
-    // The pop that leaves the current block (or finds the stack empty): as
-    // pop, and the block holding the new top slot becomes current.
-    void* popIntoBlock();
+
+    // A block of the layout: slots base .. base + len - 1 from start on. Small
+    // enough to come back from a call in two registers.
+    struct Span {
+        void* start;
+        uint32_t base;
+        uint32_t len;
+    };
+    // The block holding slot n (below the capacity).
+    Span spanOf(uint32_t n) const;
+    // Makes the block holding slot n current. Stored member by member, so
+    // that the compiler knows every field afterwards.
+    void enterBlock(uint32_t n) {
+        const Span s = spanOf(n);
+        cur.start = s.start;
+        cur.base = s.base;
+        cur.len = s.len;
+    }
 
     void** blk;         // block table, one entry per block; null without storage
     uint32_t dpth;      // elements in use
@@ -133,13 +152,9 @@ protected:
     uint16_t len0;      // capacity of the first allocation
     uint16_t blkSize;   // elements in a full block
     uint64_t itsRecip;  // reciprocal(blkSize)
-    void* cur;          // the current block: slots curBase .. curBase + curLen - 1
-    uint32_t curBase;   // (curLen 0: none); layout changes and the typed pop move it
-    uint32_t curLen;
-
-private:
-    // Makes the block holding slot n (below the capacity) the current block.
-    void enterBlock(uint32_t n);
+    void** origin;      // per block, the origin (see the top); it follows blk's entries
+    Span cur;           // the current block (len 0: none); moved by layout changes
+                        // and the typed push and pop
 };
 
 template <class T> class ZoStack : public ZoStackBase {
@@ -166,21 +181,30 @@ public:
     void push(const T& x) {
         const T* src = &x;
         const uint32_t d = dpth;
-        if (d >= size)
-            src = static_cast<const T*>(grow(src));
-        *at(d) = *src;
+        uint32_t t = d - cur.base;
+        if (t >= cur.len) {
+            if (d >= size)
+                src = static_cast<const T*>(grow(src));
+            enterBlock(d);
+            t = d - cur.base;
+        }
+        static_cast<T*>(cur.start)[t] = *src;
         dpth = d + 1;
     }
 
     using ZoStackBase::pop;
     T* pop() {
-        // On an empty stack t wraps to at least curLen: the block never reaches it.
-        const uint32_t t = dpth - 1 - curBase;
-        if (t < curLen) {
-            --dpth;
-            return static_cast<T*>(cur) + t;
+        // On an empty stack t wraps to at least cur.len: the block never reaches it.
+        const uint32_t d = dpth;
+        uint32_t t = d - 1 - cur.base;
+        if (t >= cur.len) {
+            if (!d)
+                return nullptr;
+            enterBlock(d - 1);
+            t = d - 1 - cur.base;
         }
-        return static_cast<T*>(popIntoBlock());
+        dpth = d - 1;
+        return static_cast<T*>(cur.start) + t;
     }
     T* top() { return dpth ? at(dpth - 1) : nullptr; }
     const T* top() const { return dpth ? at(dpth - 1) : nullptr; }
@@ -239,7 +263,7 @@ private:
     // The base's blkSize, known here at compile time.
     static constexpr uint32_t BlkSize = sizeof(T) > MaxBlkSize ? 1 : MaxBlkSize / sizeof(T);
 
-    T* at(uint32_t n) const { return static_cast<T*>(blk[n / BlkSize]) + n % BlkSize; }
+    T* at(uint32_t n) const { return static_cast<T*>(fromOrigin(origin[n / BlkSize], n, sizeof(T))); }
 };
 
 #endif
