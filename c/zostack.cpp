@@ -72,7 +72,7 @@ void* ZoStackBase::pop() { return dpth ? slot(--dpth) : nullptr; }
 ZoStackBase::Span ZoStackBase::spanOf(uint32_t n) const {
     const uint32_t b = quotient(n, itsRecip);
     const uint32_t base = b * blkSize;
-    return Span{blk[b], base, std::min<uint32_t>(size - base, blkSize)};
+    return Span{origin[b], base, std::min<uint32_t>(size - base, blkSize)};
 }
 
 const void* ZoStackBase::grow(const void* keep) {

@@ -127,10 +127,11 @@ protected:
     const void* grow(const void* keep);
     [[noreturn]] static void badIndex(unsigned long n);
 
-    // A block of the layout: slots base .. base + len - 1 from start on. Small
-    // enough to come back from a call in two registers.
+    // A block of the layout: slots base .. base + len - 1, slot n at
+    // fromOrigin(origin, n, size0). Small enough to come back from a call in
+    // two registers.
     struct Span {
-        void* start;
+        void* origin;
         uint32_t base;
         uint32_t len;
     };
@@ -140,7 +141,7 @@ protected:
     // that the compiler knows every field afterwards.
     void enterBlock(uint32_t n) {
         const Span s = spanOf(n);
-        cur.start = s.start;
+        cur.origin = s.origin;
         cur.base = s.base;
         cur.len = s.len;
     }
@@ -179,32 +180,24 @@ public:
     // Assigns x to a new top slot. x may be an element of this stack. When the
     // assignment throws, the depth stays as it was.
     void push(const T& x) {
-        const T* src = &x;
         const uint32_t d = dpth;
-        uint32_t t = d - cur.base;
-        if (t >= cur.len) {
-            if (d >= size)
-                src = static_cast<const T*>(grow(src));
-            enterBlock(d);
-            t = d - cur.base;
-        }
-        static_cast<T*>(cur.start)[t] = *src;
+        const void* const o = cur.origin;
+        if (d - cur.base >= cur.len)
+            return pushIntoBlock(x);
+        *inBlock(o, d) = x;
         dpth = d + 1;
     }
 
     using ZoStackBase::pop;
     T* pop() {
-        // On an empty stack t wraps to at least cur.len: the block never reaches it.
-        const uint32_t d = dpth;
-        uint32_t t = d - 1 - cur.base;
-        if (t >= cur.len) {
-            if (!d)
-                return nullptr;
-            enterBlock(d - 1);
-            t = d - 1 - cur.base;
-        }
-        dpth = d - 1;
-        return static_cast<T*>(cur.start) + t;
+        // On an empty stack n wraps, and t to at least cur.len: the block
+        // never reaches it.
+        const uint32_t n = dpth - 1;
+        const void* const o = cur.origin;
+        if (n - cur.base >= cur.len)
+            return popIntoBlock(n);
+        dpth = n;
+        return inBlock(o, n);
     }
     T* top() { return dpth ? at(dpth - 1) : nullptr; }
     const T* top() const { return dpth ? at(dpth - 1) : nullptr; }
@@ -260,10 +253,31 @@ protected:
     }
 
 private:
+    // The paths that leave the current block: each loads what it needs again
+    // after entering the new block, so the fast paths keep theirs in registers.
+    void pushIntoBlock(const T& x) {
+        const T* src = &x;
+        const uint32_t d = dpth;
+        if (d >= size)
+            src = static_cast<const T*>(grow(src));
+        enterBlock(d);
+        *inBlock(cur.origin, d) = *src;
+        dpth = d + 1;
+    }
+    // n wrapped: the stack is empty.
+    T* popIntoBlock(uint32_t n) {
+        if (n == UINT32_MAX)
+            return nullptr;
+        enterBlock(n);
+        dpth = n;
+        return inBlock(cur.origin, n);
+    }
+    static T* inBlock(const void* origin, uint32_t n) { return static_cast<T*>(fromOrigin(origin, n, sizeof(T))); }
+
     // The base's blkSize, known here at compile time.
     static constexpr uint32_t BlkSize = sizeof(T) > MaxBlkSize ? 1 : MaxBlkSize / sizeof(T);
 
-    T* at(uint32_t n) const { return static_cast<T*>(fromOrigin(origin[n / BlkSize], n, sizeof(T))); }
+    T* at(uint32_t n) const { return inBlock(origin[n / BlkSize], n); }
 };
 
 #endif

@@ -222,14 +222,27 @@ TEST_F(ZoStackTest, PopLowersTheDepthAndLeavesTheValueInItsSlot) {
 // pops, removals and layout changes on a stack of four-element blocks must
 // leave every element, every address and every pop result as a plain array of
 // the same values has them.
-TEST_F(ZoStackTest, IndexAndPopAgreeWithAModelThroughLayoutChanges) {
+// The typed push and pop keep a block of their own; the untyped ones, pop(n),
+// remove and the layout changes move the depth or the blocks under it.
+TEST_F(ZoStackTest, IndexPushAndPopAgreeWithAModelThroughLayoutChanges) {
     Probe<Wide> s(2);
+    ZoStackBase& untyped = s;
     std::vector<int> model;
     std::mt19937 rng(18);
     int next = 0;
-    for (int step = 0; step < 4000; ++step) {
-        const unsigned op = rng() % 12;
-        if (op < 4) {
+    for (int step = 0; step < 6000; ++step) {
+        const unsigned op = rng() % 14;
+        if (op == 12) {
+            *static_cast<Wide*>(untyped.doPush()) = Wide(++next);
+            model.push_back(next);
+        } else if (op == 13) {
+            void* p = untyped.pop();
+            ASSERT_EQ(p == nullptr, model.empty());
+            if (p) {
+                ASSERT_EQ(static_cast<Wide*>(p)->v, model.back()) << "step " << step;
+                model.pop_back();
+            }
+        } else if (op < 4) {
             s.push(Wide(++next));
             model.push_back(next);
         } else if (op < 8) {
