@@ -190,8 +190,8 @@ public:
 
     using ZoStackBase::pop;
     T* pop() {
-        // On an empty stack n wraps, and t to at least cur.len: the block
-        // never reaches it.
+        // On an empty stack n wraps, and n - cur.base to at least cur.len:
+        // the block never reaches it.
         const uint32_t n = dpth - 1;
         const void* const o = cur.origin;
         if (n - cur.base >= cur.len)
