@@ -95,7 +95,7 @@ String::String() : buf(ChunkSetType::EmptyBuf), length(0), offset(0) {}
 String::String(const char* s) : String(s, s ? cutLength(std::strlen(s)) : 0) {}
 
 String::String(const char* s, uint16_t n) : length(s ? n : 0) {
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     if (length) {
         std::memcpy(buf, s, length);
         buf[length] = 0;
@@ -103,7 +103,7 @@ String::String(const char* s, uint16_t n) : length(s ? n : 0) {
 }
 
 String::String(char c, uint16_t n) : length(n) {
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     if (length) {
         std::memset(buf, static_cast<unsigned char>(c), length);
         buf[length] = 0;
@@ -116,7 +116,7 @@ String::String(const String& other) : length(other.length) {
         offset = other.offset;
         return;
     }
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     if (length) {
         std::memcpy(buf, other.buf, length);
         buf[length] = 0;
@@ -169,7 +169,7 @@ void String::DecimalString(uint64_t N, int Neg) {
     if (Neg)
         *--p = '-';
     length = uint16_t(scratch + sizeof scratch - p);
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     std::memcpy(buf, p, length);
     buf[length] = 0;
 }
@@ -247,12 +247,14 @@ String& String::append(const unsigned char* s, uint16_t n) {
     // Appending a piece of this string: find it again after the buffer moves.
     const bool own = s >= buf && s <= buf + length;
     const std::size_t from = own ? std::size_t(s - buf) : 0;
-    uint16_t oldLen = length;
-    ChunkSetType::reallocate(buf, offset, length, n);
+    const uint16_t oldLen = uint16_t(length);
+    uint16_t newLen = oldLen;
+    ChunkSetType::reallocate(buf, offset, newLen, n);
+    length = newLen;
     if (own)
         s = buf + from;
-    std::memmove(buf + oldLen, s, length - oldLen);
-    buf[length] = 0;
+    std::memmove(buf + oldLen, s, newLen - oldLen);
+    buf[newLen] = 0;
     return *this;
 }
 
@@ -321,7 +323,7 @@ char String::get(uint16_t index) const { return index >= 1 && index <= length ? 
 uint16_t String::ToCString(char* buffer, uint16_t buffer_size) const {
     if (!buffer || buffer_size == 0)
         return 0;
-    uint16_t n = length < buffer_size - 1 ? length : uint16_t(buffer_size - 1);
+    uint16_t n = length < buffer_size - 1u ? uint16_t(length) : uint16_t(buffer_size - 1);
     std::memcpy(buffer, buf, n);
     buffer[n] = 0;
     return n;
@@ -344,7 +346,7 @@ int StringBuf::shrinkTo(uint16_t n) {
 }
 
 String::String(Uninit, uint16_t n) : length(n) {
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     if (length)
         buf[length] = 0;
 }

@@ -2,6 +2,7 @@
 #ifndef ZOUT_STRINT_H
 #define ZOUT_STRINT_H
 
+#include "chunkset.h"
 #include "str.h"
 
 #include <cstddef>
@@ -17,6 +18,13 @@ inline uint16_t cutLength(std::size_t n) { return uint16_t(n > String::MaxLength
 inline uint16_t patternLength(const char* s) {
     const std::size_t n = s ? std::strlen(s) : 0;
     return uint16_t(n > String::MaxLength ? String::MaxLength + 1 : n);
+}
+
+// A buffer for length characters, length cut to MaxLength.
+inline void String::allocateBuffer() {
+    uint16_t n = uint16_t(length);
+    ChunkSetType::allocate(n, buf, offset);
+    length = n;
 }
 
 // White space: the bytes 9-13 and 32.

@@ -152,7 +152,7 @@ std::size_t formatDouble(double R, char* out) {
 String::String(double R) {
     char text[DoubleTextMax];
     length = uint16_t(formatDouble(R, text));
-    ChunkSetType::allocate(length, buf, offset);
+    allocateBuffer();
     std::memcpy(buf, text, length);
     buf[length] = 0;
 }

@@ -314,7 +314,7 @@ String String::hextostr() const {
     String result(Uninit{}, n);
     for (uint16_t i = 0; i < n; ++i) {
         unsigned hi = hexValue(buf[2 * i]);
-        unsigned lo = 2 * i + 1 < length ? hexValue(buf[2 * i + 1]) : 0;
+        unsigned lo = 2u * i + 1 < length ? hexValue(buf[2 * i + 1]) : 0;
         result.buf[i] = static_cast<unsigned char>(hi << 4 | lo);
     }
     return result;

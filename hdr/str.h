@@ -58,34 +58,36 @@ public:
 
     String& operator<<(const String& other) {
         // Into a slot with room, inline (other may be this very string: its
-        // text lies before where the copy goes); the rest in str.cpp.
-        const unsigned grown = unsigned(length) + other.length;
-        if (other.length && grown <= room()) {
-            ZoStrImpl::fit(buf, offset, uint16_t(grown));
-            __builtin_memcpy(buf + length, other.buf, other.length);
-            length = uint16_t(grown);
-            buf[grown] = 0;
+        // text lies before where the copy goes); the rest in str.cpp. The
+        // members are read before anything is stored, as a store through the
+        // buffer may alias them.
+        unsigned char* const b = buf;
+        const unsigned char* const from = other.buf;
+        const uint32_t n = length, added = other.length, grown = n + added;
+        if (added && ZoStrImpl::holds(b, offset, grown)) {
+            ZoStrImpl::fit(b, offset, uint16_t(grown));
+            length = grown;
+            __builtin_memcpy(b + n, from, added);
+            b[grown] = 0;
             return *this;
         }
-        return append(other.buf, other.length);
+        return append(from, uint16_t(added));
     }
     String& operator<<(const char* s) {
-        // One character into a slot with room, inline; the rest in str.cpp.
-        if (s && s[0] && !s[1] && length < room()) {
-            ZoStrImpl::fit(buf, offset, uint16_t(length + 1));
-            buf[length] = static_cast<unsigned char>(s[0]);
-            buf[++length] = 0;
-            return *this;
-        }
+        // One character as a char; the rest in str.cpp.
+        if (s && s[0] && !s[1])
+            return *this << s[0];
         return appendText(s);
     }
     // One character. Only a char: any other integer goes through String(N)
     // and appends its decimal text, as String('x') itself is "120".
     template <class C, std::enable_if_t<std::is_same<C, char>::value, int> = 0> String& operator<<(C c) {
-        if (length < room()) {
-            ZoStrImpl::fit(buf, offset, uint16_t(length + 1));
-            buf[length] = static_cast<unsigned char>(c);
-            buf[++length] = 0;
+        unsigned char* const b = buf;
+        const uint32_t n = length;
+        if (ZoStrImpl::holds(b, offset, n + 1)) {
+            ZoStrImpl::fit(b, offset, uint16_t(n + 1));
+            length = n + 1;
+            ZoStrImpl::putCharAndZero(b + n, c);
             return *this;
         }
         const unsigned char ch = static_cast<unsigned char>(c);
@@ -128,7 +130,7 @@ public:
     void set(uint16_t index, char newchar);
     char get(uint16_t index) const;
 
-    uint16_t len() const { return length; }
+    uint16_t len() const { return uint16_t(length); }
     bool exists() const { return length > 0; }
     bool empty() const { return length == 0; }
     const char* CString() const { return reinterpret_cast<const char*>(buf); }
@@ -242,12 +244,16 @@ private:
     // The most characters the buffer holds.
     uint16_t room() const { return ZoStrImpl::room(buf, offset); }
 
+    void allocateBuffer();
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);
     String& append(const unsigned char* s, uint16_t n);
 
     unsigned char* buf;
-    uint16_t length;
+    // At most MaxLength. Held in 32 bits (the object has the room) so that an
+    // append that loads it right after the previous one stored it gets the
+    // value forwarded at once: loads and stores of 16 bits are not.
+    uint32_t length;
     uint16_t offset;
 };
 

@@ -19,12 +19,21 @@ constexpr uint16_t MaxLen = 64490;
 // offset bytes before it; the empty buffer's header reads as size 0.
 constexpr unsigned SlotSizeAt = 2;
 
-// The most characters the buffer holds: its slot size less the zero.
-inline uint16_t room(const unsigned char* buf, uint16_t offset) {
+inline uint16_t slotSize(const unsigned char* buf, uint16_t offset) {
     uint16_t slot;
     std::memcpy(&slot, buf - offset + SlotSizeAt, sizeof slot);
+    return slot;
+}
+
+// The most characters the buffer holds: its slot size less the zero.
+inline uint16_t room(const unsigned char* buf, uint16_t offset) {
+    const uint16_t slot = slotSize(buf, offset);
     return slot ? uint16_t(slot - 1) : 0;
 }
+
+// Whether the buffer holds len characters and the zero after them (never
+// for the empty buffer, whose slot size reads as 0).
+inline bool holds(const unsigned char* buf, uint16_t offset, uint32_t len) { return len < slotSize(buf, offset); }
 
 // Called whenever a string's length changes in place to len: in a build with
 // AddressSanitizer, opens the len characters and the zero to it and poisons
@@ -41,6 +50,16 @@ inline void fit(const unsigned char* buf, uint16_t offset, uint16_t len) {
     (void)offset;
     (void)len;
 #endif
+}
+
+// Writes c and the terminating zero after it with one store.
+inline void putCharAndZero(unsigned char* at, char c) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint16_t two = static_cast<unsigned char>(c);
+#else
+    const uint16_t two = uint16_t(static_cast<unsigned char>(c) << 8);
+#endif
+    std::memcpy(at, &two, 2);
 }
 
 // byteOrder below of byte runs whose first eight bytes are equal (str.cpp,
