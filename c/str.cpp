@@ -11,15 +11,19 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {  // Index of the first byte that differs among n, or n. Sixty-four, then
-// sixteen bytes at a time where the machine has SSE2 (every x86-64 does),
-// else eight; what is left over is read as one more block ending at the last
-// byte, overlapping bytes already found equal, so that few branches depend
-// on the length.
+namespace {  // Index of the first byte that differs among n, or n. From 256
+// bytes on, where the processor has AVX2 (asked at load), 128 and then 32
+// bytes at a time (shorter runs measured slower that way); else sixty-four,
+// then sixteen bytes at a time where the machine has SSE2 (every x86-64
+// does), else eight. What is left over is read as one more block
+// ending at the last byte, overlapping bytes already found equal, so that
+// few branches depend on the length.
 inline std::size_t firstInWord(uint64_t x, uint64_t y) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     return std::size_t(__builtin_ctzll(x ^ y)) / 8;
@@ -38,8 +42,51 @@ inline bool wordsDiffer(const unsigned char* a, const unsigned char* b, std::siz
     return true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZOUT_AVX2_COMPARE 1
+// Still false while static initialisers run before this one: they take the
+// SSE2 blocks.
+const bool HasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+__attribute__((target("avx2"))) inline __m256i same32(const unsigned char* a, const unsigned char* b, std::size_t at) {
+    return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at)),
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)));
+}
+
+// n is at least 32.
+__attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned char* a, const unsigned char* b,
+                                                                std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(same32(a, b, i), same32(a, b, i + 32)),
+                                             _mm256_and_si256(same32(a, b, i + 64), same32(a, b, i + 96)));
+        if (unsigned(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu)
+            break;
+    }
+    for (;; i += 32) {
+        if (i + 32 > n) {
+            if (i == n)
+                return n;
+            i = n - 32;
+        }
+        const unsigned differ = ~unsigned(_mm256_movemask_epi8(same32(a, b, i)));
+        if (differ)
+            return i + std::size_t(__builtin_ctz(differ));
+        if (i + 32 == n)
+            return n;
+    }
+}
+#endif
+
 std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
     std::size_t i = 0, where;
+#ifdef ZOUT_AVX2_COMPARE
+    if (n >= 256 && HasAvx2)
+        return firstDifferenceAvx2(a, b, n);
+#endif
 #ifdef __SSE2__
     if (n >= 16) {
         auto same = [&](std::size_t at) {

@@ -112,10 +112,10 @@ public:
     // prefix, then the shorter string first.
     int compare(const unsigned char* s, uint16_t sLen, int caseSensitive) const;
     int compare(const char* s, int caseSensitive) const;
-    int compare(const String& s, int caseSensitive) const { return compare(s.buf, s.length, caseSensitive); }
+    int compare(const String& s, int caseSensitive) const { return compare(s.buf, uint16_t(s.length), caseSensitive); }
 
-    bool operator==(const String& s) const { return compare(s, 1) == 0; }
-    bool operator!=(const String& s) const { return compare(s, 1) != 0; }
+    bool operator==(const String& s) const { return length == s.length && compare(s, 1) == 0; }
+    bool operator!=(const String& s) const { return !(*this == s); }
     bool operator<(const String& s) const { return compare(s, 1) < 0; }
     bool operator>(const String& s) const { return compare(s, 1) > 0; }
     bool operator<=(const String& s) const { return compare(s, 1) <= 0; }

@@ -287,19 +287,21 @@ TEST(StringCore, ComparesInByteOrderWithPrefixesFirst) {
     EXPECT_TRUE(String("x") == "x" && String("x") != "y" && String("x") <= "x" && String("y") >= "x");
 }
 
-// Comparison goes through the text in words and blocks of several sizes: a
-// difference at every position of every length up to 150 (and near the ends
-// of long texts) must be found, with the difference of the two bytes.
+// Comparison goes through the text in words and blocks of several sizes
+// (wider ones from 256 bytes on): a difference at every position of every
+// length up to 400 (and near the ends of long texts) must be found, with the
+// difference of the two bytes.
 TEST(StringCore, CompareFindsTheFirstDifferenceWhereverItIs) {
     for (std::size_t n : {std::size_t(1), std::size_t(7), std::size_t(8), std::size_t(9), std::size_t(15),
                           std::size_t(16), std::size_t(17), std::size_t(63), std::size_t(64), std::size_t(65),
-                          std::size_t(100), std::size_t(150), std::size_t(5000)}) {
+                          std::size_t(100), std::size_t(150), std::size_t(255), std::size_t(256), std::size_t(257),
+                          std::size_t(300), std::size_t(384), std::size_t(400), std::size_t(5000)}) {
         std::string a(n, 'a');
         for (std::size_t i = 0; i < n; ++i)
             a[i] = char('a' + i % 23);
         const String sa(a.c_str());
         EXPECT_EQ(sa.compare(String(a.c_str()), 1), 0) << n;
-        for (std::size_t p = 0; p < n; p = (n > 200 && p > 70 && p < n - 70) ? n - 70 : p + 1) {
+        for (std::size_t p = 0; p < n; p = (n > 400 && p > 70 && p < n - 70) ? n - 70 : p + 1) {
             std::string b = a;
             b[p] = char(b[p] + 2);
             b[n - 1] = char(b[n - 1] ^ (p == n - 1 ? 0 : 0x20));  // a later difference must not count
