@@ -19,11 +19,11 @@
 
 namespace {  // Index of the first byte that differs among n, or n. From 256
 // bytes on, where the processor has AVX2 (asked at load), 128 and then 32
-// bytes at a time (shorter runs measured slower that way); else sixty-four,
-// then sixteen bytes at a time where the machine has SSE2 (every x86-64
-// does), else eight. What is left over is read as one more block
-// ending at the last byte, overlapping bytes already found equal, so that
-// few branches depend on the length.
+// bytes at a time (shorter texts measured slower that way than with SSE2);
+// else sixty-four, then sixteen bytes at a time where the machine has SSE2
+// (every x86-64 does), else eight. What is left over is read as one more
+// block ending at the last byte, overlapping bytes already found equal, so
+// that few branches depend on the length.
 inline std::size_t firstInWord(uint64_t x, uint64_t y) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     return std::size_t(__builtin_ctzll(x ^ y)) / 8;
@@ -56,7 +56,13 @@ __attribute__((target("avx2"))) inline __m256i same32(const unsigned char* a, co
                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)));
 }
 
-// n is at least 32.
+// One bit for each differing byte of the 32 at `at`.
+__attribute__((target("avx2"))) inline unsigned differ32(const unsigned char* a, const unsigned char* b,
+                                                         std::size_t at) {
+    return ~unsigned(_mm256_movemask_epi8(same32(a, b, at)));
+}
+
+// n is at least 128: 128 bytes a step while they are equal, then 32.
 __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned char* a, const unsigned char* b,
                                                                 std::size_t n) {
     std::size_t i = 0;
@@ -72,9 +78,8 @@ __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned c
                 return n;
             i = n - 32;
         }
-        const unsigned differ = ~unsigned(_mm256_movemask_epi8(same32(a, b, i)));
-        if (differ)
-            return i + std::size_t(__builtin_ctz(differ));
+        if (const unsigned bits = differ32(a, b, i))
+            return i + std::size_t(__builtin_ctz(bits));
         if (i + 32 == n)
             return n;
     }
