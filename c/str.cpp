@@ -252,7 +252,7 @@ String& String::operator=(const String& other) {
 // The buffer rule of assignment holds: a buffer with room keeps the text
 // (copied, as no allocation is needed), and only one without room is
 // replaced, here by other's. Either way other ends up empty.
-String& String::operator=(String&& other) noexcept {
+String& String::moveAssign(String& other) noexcept {
     if (this == &other)
         return *this;
     if (other.length <= room()) {

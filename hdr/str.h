@@ -53,7 +53,21 @@ public:
     // text; one without room is replaced by other's buffer instead of a new
     // one. other is left empty; allocates nothing. Moving a string onto
     // itself changes nothing.
-    String& operator=(String&& other) noexcept;
+    String& operator=(String&& other) noexcept {
+        // A string without a buffer of its own (offset 0: the empty buffer)
+        // has no room, so it takes the buffer of a non-empty other, inline;
+        // the rest in str.cpp.
+        if (offset == 0 && other.length != 0) {
+            unsigned char* const empty = buf;
+            buf = other.buf;
+            length = other.length;
+            offset = other.offset;
+            other.buf = empty;
+            other.length = other.offset = 0;
+            return *this;
+        }
+        return moveAssign(other);
+    }
     String& operator=(const char* s);
 
     String& operator<<(const String& other) {
@@ -114,12 +128,13 @@ public:
     int compare(const char* s, int caseSensitive) const;
     int compare(const String& s, int caseSensitive) const { return compare(s.buf, uint16_t(s.length), caseSensitive); }
 
-    bool operator==(const String& s) const { return length == s.length && compare(s, 1) == 0; }
+    // Inline for texts that differ within their first sixteen bytes.
+    bool operator==(const String& s) const { return length == s.length && order(s) == 0; }
     bool operator!=(const String& s) const { return !(*this == s); }
-    bool operator<(const String& s) const { return compare(s, 1) < 0; }
-    bool operator>(const String& s) const { return compare(s, 1) > 0; }
-    bool operator<=(const String& s) const { return compare(s, 1) <= 0; }
-    bool operator>=(const String& s) const { return compare(s, 1) >= 0; }
+    bool operator<(const String& s) const { return order(s) < 0; }
+    bool operator>(const String& s) const { return order(s) > 0; }
+    bool operator<=(const String& s) const { return order(s) <= 0; }
+    bool operator>=(const String& s) const { return order(s) >= 0; }
     bool operator==(const char* s) const { return compare(s, 1) == 0; }
     bool operator!=(const char* s) const { return compare(s, 1) != 0; }
     bool operator<(const char* s) const { return compare(s, 1) < 0; }
@@ -244,6 +259,8 @@ private:
     // The most characters the buffer holds.
     uint16_t room() const { return ZoStrImpl::room(buf, offset); }
 
+    int order(const String& s) const { return ZoStrImpl::byteOrder(buf, uint16_t(length), s.buf, uint16_t(s.length)); }
+    String& moveAssign(String& other) noexcept;
     void allocateBuffer();
     void DecimalString(uint64_t N, int Neg);
     void assign(const unsigned char* s, uint16_t n);

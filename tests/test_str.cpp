@@ -231,6 +231,16 @@ TEST(StringCore, AMoveHandsTheBufferOverAndLeavesTheSourceEmpty) {
     other = std::move(empty);
     EXPECT_EQ(empty.CString(), other.CString());
     EXPECT_TRUE(empty.empty() && other.empty());
+
+    // An empty text that owns a buffer fits a string without one: that
+    // string keeps the shared empty buffer and the source's is given back.
+    String owner('q', 10);
+    owner = "";
+    ASSERT_NE(owner.CString(), empty.CString());
+    String bare;
+    bare = std::move(owner);
+    EXPECT_EQ(bare.CString(), empty.CString());
+    EXPECT_TRUE(bare.empty() && owner.empty());
 }
 
 TEST(StringCore, AVectorOfStringsGrowsByMovingThem) {
@@ -285,6 +295,38 @@ TEST(StringCore, ComparesInByteOrderWithPrefixesFirst) {
     longB[4321] = 'm';
     EXPECT_EQ(String(longA.c_str()).compare(String(longB.c_str()), 1), 'k' - 'm');
     EXPECT_TRUE(String("x") == "x" && String("x") != "y" && String("x") <= "x" && String("y") >= "x");
+}
+
+// The operators between two strings give what compare() gives, within the
+// first sixteen bytes and past them, with zeros inside and unsigned bytes.
+TEST(StringCore, OperatorsBetweenStringsFollowCompare) {
+    const std::string stem(20, 'm');
+    const std::string texts[] = {"",
+                                 "a",
+                                 "ab",
+                                 "abc",
+                                 "abd",
+                                 "\xe9",
+                                 "z",
+                                 stem,
+                                 stem + "a",
+                                 stem + "b",
+                                 stem + '\0',
+                                 stem.substr(0, 16) + "n",
+                                 std::string("a\0b", 3),
+                                 std::string("a\0c", 3)};
+    for (const std::string& x : texts)
+        for (const std::string& y : texts) {
+            const String a(x), b(y);
+            const int c = a.compare(b, 1);
+            EXPECT_EQ(a == b, c == 0) << x << " / " << y;
+            EXPECT_EQ(a != b, c != 0) << x << " / " << y;
+            EXPECT_EQ(a < b, c < 0) << x << " / " << y;
+            EXPECT_EQ(a > b, c > 0) << x << " / " << y;
+            EXPECT_EQ(a <= b, c <= 0) << x << " / " << y;
+            EXPECT_EQ(a >= b, c >= 0) << x << " / " << y;
+            EXPECT_EQ(c < 0, x < y) << x << " / " << y;  // the byte order std::string has
+        }
 }
 
 // Comparison goes through the text in words and blocks of several sizes
