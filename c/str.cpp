@@ -56,12 +56,6 @@ __attribute__((target("avx2"))) inline __m256i same32(const unsigned char* a, co
                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at)));
 }
 
-// One bit for each differing byte of the 32 at `at`.
-__attribute__((target("avx2"))) inline unsigned differ32(const unsigned char* a, const unsigned char* b,
-                                                         std::size_t at) {
-    return ~unsigned(_mm256_movemask_epi8(same32(a, b, at)));
-}
-
 // n is at least 128: 128 bytes a step while they are equal, then 32.
 __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned char* a, const unsigned char* b,
                                                                 std::size_t n) {
@@ -78,8 +72,8 @@ __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned c
                 return n;
             i = n - 32;
         }
-        if (const unsigned bits = differ32(a, b, i))
-            return i + std::size_t(__builtin_ctz(bits));
+        if (const unsigned differ = ~unsigned(_mm256_movemask_epi8(same32(a, b, i))))
+            return i + std::size_t(__builtin_ctz(differ));
         if (i + 32 == n)
             return n;
     }
