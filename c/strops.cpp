@@ -13,6 +13,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Flips the case of the ASCII letters from first to first + 25 ('A' or 'a')
 // among n bytes of in, writing them to out (which may be in). Eight bytes at
@@ -76,6 +80,35 @@ std::size_t Finder::first(const unsigned char* t, std::size_t n) {
     const std::size_t lastStart = n - m;
     const unsigned char head = pat[0], tail = pat[m - 1];
     std::size_t i = 0, work = 0;
+#ifdef __SSE2__
+    // Sixteen starts at a time: the bytes where the first and the last
+    // byte of an occurrence would lie, compared in two blocks; the last
+    // block ends at the last start, overlapping starts already passed.
+    if (lastStart >= 15) {
+        const __m128i heads = _mm_set1_epi8(char(head)), tails = _mm_set1_epi8(char(tail));
+        auto block = [&](std::size_t at) {
+            const __m128i h = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)), heads);
+            const __m128i e = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at + m - 1)), tails);
+            return unsigned(_mm_movemask_epi8(_mm_and_si128(h, e)));
+        };
+        for (;;) {
+            const std::size_t at = i + 15 <= lastStart ? i : lastStart - 15;
+            for (unsigned hits = block(at) & (0xFFFFu << (i - at)); hits; hits &= hits - 1) {
+                const std::size_t c = at + std::size_t(__builtin_ctz(hits));
+                if (m <= 2 || std::memcmp(t + c + 1, pat + 1, m - 2) == 0)
+                    return c;
+                work += m;
+                if (tooCostly(work, c + 1)) {
+                    std::size_t k = kmp(Bytes{t + c + 1, 1}, n - c - 1, Bytes{pat, 1}, borders(forward, Bytes{pat, 1}));
+                    return k == NotFound ? NotFound : c + 1 + k;
+                }
+            }
+            if (at + 15 == lastStart)
+                return NotFound;
+            i = at + 16;
+        }
+    }
+#endif
     while (i <= lastStart) {
         const void* hit = hostMemChr(t + i, head, lastStart - i + 1);
         if (!hit)

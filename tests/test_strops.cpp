@@ -150,6 +150,36 @@ TEST(StringContains, AgreesWithBruteForceOnRepetitiveTexts) {
     }
 }
 
+// Texts of every length up to 90 over three letters, so that first and last
+// bytes of the pattern match often and at every place of the blocks the
+// search reads sixteen starts at a time: the first occurrence from each start
+// is the one a brute-force scan finds.
+TEST(StringContains, AgreesWithBruteForceAtEveryLengthAndStart) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (std::size_t n = 1; n <= 90; ++n) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i)
+            t += char('a' + next() % 3);
+        const String s = str(t);
+        for (std::size_t m : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(5), std::size_t(17)}) {
+            std::string p;
+            for (std::size_t i = 0; i < m; ++i)
+                p += char('a' + next() % 3);
+            std::vector<uint16_t> at = occurrences(t, p);
+            for (uint16_t from = 1; from <= n; ++from) {
+                uint16_t first = 0;
+                for (uint16_t a : at)
+                    if (a >= from) {
+                        first = a;
+                        break;
+                    }
+                EXPECT_EQ(s.contains(p.data(), uint16_t(m), from), first) << t << " / " << p << " @" << from;
+            }
+        }
+    }
+}
+
 // A zero-terminated text longer than the longest string is not cut when it is
 // searched for or compared with: it never occurs in a string, nor equals one.
 TEST(StringContains, TextsLongerThanAnyStringNeverMatch) {
