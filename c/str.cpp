@@ -80,12 +80,11 @@ __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned c
 }
 #endif
 
-std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
+// Kept out of line and apart from the AVX2 choice: compiled together, the
+// short texts' path measured 20 % slower.
+__attribute__((noinline)) std::size_t firstDifferenceShort(const unsigned char* a, const unsigned char* b,
+                                                           std::size_t n) {
     std::size_t i = 0, where;
-#ifdef ZOUT_AVX2_COMPARE
-    if (n >= 256 && HasAvx2)
-        return firstDifferenceAvx2(a, b, n);
-#endif
 #ifdef __SSE2__
     if (n >= 16) {
         auto same = [&](std::size_t at) {
@@ -133,6 +132,14 @@ std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std:
     while (i < n && a[i] == b[i])
         ++i;
     return i;
+}
+
+inline std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
+#ifdef ZOUT_AVX2_COMPARE
+    if (n >= 256 && HasAvx2)
+        return firstDifferenceAvx2(a, b, n);
+#endif
+    return firstDifferenceShort(a, b, n);
 }
 }  // namespace
 
