@@ -104,26 +104,45 @@ ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
         ++LiveOwn;
 }
 
-// The slow half of allocate: a new chunk for the class, a chunk of its own, or
-// the first string of all. Nothing is raised while the storage is held, since
-// raising builds a String.
+namespace {
+ZoSlotCache NoCaches[13];  // all zero, never written
+
+// The shared chunks of 2^k-byte slots, k = 1..12, as a pool of the thread caches.
+struct StoragePool {
+    static constexpr unsigned Classes = 13;
+    static unsigned slotSize(unsigned k) { return 1u << k; }
+    static ZoSlotChunk** list(unsigned k) { return &ChunkSetType::chunk[k]; }
+    static ZoMutex& lock(unsigned) { return ZoLazyMutex(ChunkSetType::ChunkSetMutex); }
+    static bool open(unsigned k) { return new (1u << k) ChunkType(1u << k, &ChunkSetType::chunk[k]) != nullptr; }
+    static void release(ZoSlotChunk* h) {
+        h->unlink();
+        --LiveOnList[h->First - ChunkSetType::chunk];
+        ChunkType::release(ChunkType::of(h));
+    }
+    static ZoSlotCache*& mine() { return ChunkSetType::MyCaches; }
+    static ZoSlotCache* nil() { return NoCaches; }
+};
+using StorageCaches = ZoThreadCaches<StoragePool>;
+}  // namespace
+
+thread_local ZoSlotCache* ChunkSetType::MyCaches = NoCaches;
+
+// The slow half of allocate: the thread cache's batches, a new chunk for the
+// class, a chunk of its own, or the first string of all. Nothing is raised
+// while the storage is held, since raising builds a String.
 void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& offset) {
-    ZoMutex& m = ZoLazyMutex(ChunkSetMutex);
-    {
-        ZoPoolGuard guard(m);
-        if (len > MaxLen)
-            len = MaxLen;
-        ChunkType* c;
-        if (len >= OwnChunkLen) {
-            unsigned need = unsigned(len) + 1;
-            c = new (need) ChunkType(need <= OwnSlotLimit ? 2 * need : LargestSlot, nullptr);
-        } else {
-            unsigned k = sizeLogOf(len);
-            c = ChunkType::of(chunk[k]);
-            if (!c)
-                c = new (1u << k) ChunkType(1u << k, &chunk[k]);
+    if (len > MaxLen)
+        len = MaxLen;
+    if (len < OwnChunkLen) {
+        if (void* p = StorageCaches::take(sizeLogOf(len), unsigned(len) + 1)) {
+            buf = static_cast<unsigned char*>(p);
+            offset = uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1));
+            return;
         }
-        if (c) {
+    } else {
+        ZoPoolGuard guard(ZoLazyMutex(ChunkSetMutex));
+        const unsigned need = unsigned(len) + 1;
+        if (ChunkType* c = new (need) ChunkType(need <= OwnSlotLimit ? 2 * need : LargestSlot, nullptr)) {
             c->allocate(len, buf, offset);
             return;
         }
@@ -134,15 +153,15 @@ void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& of
 void ChunkSetType::deallocateSlow(ChunkType* c, uint16_t offset) {
     if (c->H.base() + offset == OutOfMemoryBuf)
         return;
-    ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));
-    if (c->deallocate(offset)) {
-        c->unlink();
-        if (c->H.First)
-            --LiveOnList[c->H.First - chunk];
-        else
-            --LiveOwn;
-        ChunkType::release(c);
+    if (c->H.First) {
+        StorageCaches::give(unsigned(__builtin_ctz(c->H.SlotSize)), c->H.base() + offset);
+        return;
     }
+    {
+        ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));
+        --LiveOwn;
+    }
+    ChunkType::release(c);
 }
 
 // Both forms take the new buffer before giving the old one back, so that a
@@ -176,7 +195,10 @@ void ChunkSetType::reallocate(unsigned char*& buf, uint16_t& offset, uint16_t ne
     offset = newOffset;
 }
 
+void ChunkSetType::releaseThreadCaches() { StorageCaches::flush(); }
+
 unsigned ChunkSetType::liveChunks(unsigned sizeLog) {
+    StorageCaches::flush();
     ZoPoolGuard guard(ZoLazyMutex(ChunkSetMutex));
     return LiveOnList[sizeLog];
 }

@@ -4,8 +4,9 @@
 // 64002 bytes, one list of non-full chunks per k; strings of 4096 characters
 // or more get a chunk of their own with room to double. A String keeps its
 // buffer, the slot's offset in its chunk (the chunk is buffer - offset) and its
-// length; offset 0 marks the static empty buffer, which is never freed. All of
-// it is guarded by one mutex.
+// length; offset 0 marks the static empty buffer, which is never freed. The
+// lists and the chunks are guarded by one mutex; in front of it each thread
+// caches free slots of 8 bytes and more (zoslots.h).
 //
 // The chunks are slot chunks (zoslots.h) with the storage's own slot sizes
 // and capacities. Memory: a shared chunk is one 64 KB host block
@@ -13,10 +14,10 @@
 // 64 bytes into the chunk, so every slot of 64 bytes or more, and every long
 // string, starts on a cache line.
 //
-// Speed: taking a slot from a chunk that has one and giving back a slot that
-// neither empties nor refills its chunk are inline, so String's constructors
-// and destructor do them without a call; everything else (new chunks, chunks
-// of their own, the list changes) is in chunkset.cpp.
+// Speed: taking a slot from the thread's cache and giving one back to it are
+// inline, so String's constructors and destructor do them without a call;
+// everything else (the cache's batches, new chunks, chunks of their own, the
+// slots of 2 and 4 bytes) is in chunkset.cpp.
 #ifndef CHUNKSET_H
 #define CHUNKSET_H
 
@@ -24,6 +25,8 @@
 #include "strimpl.h"
 #include "zoshared.h"
 #include "zoslots.h"
+
+#include "hostblock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -60,9 +63,6 @@ struct ChunkType : SharedMemory {
     }
     // Gives a slot back; true when the chunk is now entirely free.
     bool deallocate(uint16_t offset) { return H.give(offset); }
-    // Whether giving a slot back leaves the chunk on its list, and not empty.
-    // H.First, which tells the two kinds apart, never changes.
-    bool releaseStaysPut() const { return H.giveStaysPut(); }
     void unlink() { H.unlink(); }
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
@@ -85,6 +85,8 @@ public:
     static const uint16_t OutOfMemoryOffset;
     static const uint16_t OutOfMemoryLen;
     static std::atomic<ZoMutex*> ChunkSetMutex;
+    // The calling thread's slot caches, one per size class (zoslots.h).
+    static thread_local ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec")));
 
     // A buffer for len characters (len is cut to MaxLen).
     static void allocate(uint16_t& len, unsigned char*& buf, uint16_t& offset) {
@@ -94,12 +96,11 @@ public:
             return;
         }
         if (len < OwnChunkLen) {
-            if (ZoMutex* m = ChunkSetMutex.load(std::memory_order_acquire)) {
-                ZoPoolGuard guard(*m);
-                if (ZoSlotChunk* c = chunk[sizeLogOf(len)]) {
-                    ChunkType::of(c)->allocate(len, buf, offset);
-                    return;
-                }
+            const unsigned k = sizeLogOf(len);
+            if (void* p = MyCaches[k].pop(1u << k, unsigned(len) + 1)) {
+                buf = static_cast<unsigned char*>(p);
+                offset = uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1));
+                return;
             }
         }
         allocateSlow(len, buf, offset);
@@ -108,12 +109,10 @@ public:
         if (offset == 0)
             return;
         ChunkType* c = chunkOf(buf, offset);
-        if (c->H.First) {  // a shared chunk (a chunk of its own always goes)
-            ZoPoolGuard guard(*ChunkSetMutex.load(std::memory_order_acquire));  // made with the buffer
-            if (c->releaseStaysPut()) {
-                c->deallocate(offset);
+        if (c->H.First) {  // a shared chunk, of slot size 2^k
+            const unsigned slot = c->H.SlotSize;
+            if (MyCaches[__builtin_ctz(slot)].push(buf, slot))
                 return;
-            }
         }
         deallocateSlow(c, offset);
     }
@@ -132,6 +131,7 @@ public:
     // k with 2^k > len.
     static unsigned sizeLogOf(unsigned len) { return 32 - unsigned(__builtin_clz(len)); }
 
+    static void releaseThreadCaches();             // the calling thread's cached slots go back
     static unsigned liveChunks(unsigned sizeLog);  // for tests: chunks on list sizeLog
     static unsigned ownChunks();                   // for tests: chunks of their own
 

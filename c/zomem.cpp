@@ -4,7 +4,10 @@
 // non-full chunks per 4-byte size class, each class under its own mutex. The
 // chunks are slot chunks (zoslots.h): a chunk hands out slots from its free
 // list (last freed, first reused) and then from its never-used frontier, and
-// is given back to the host as soon as its last object is freed.
+// is given back to the host as soon as its last slot is back. In front of the
+// lists each thread caches free slots of every class (zoslots.h), so that
+// new and delete of a pooled object take no lock and no atomic instruction
+// unless the cache is empty or full.
 //
 // Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
 // 64 KB, so the chunk of a slot is its address with the low 16 bits cleared
@@ -15,6 +18,7 @@
 // destructor) tells pooled objects (up to 1024 bytes) from general-heap ones.
 #include "zomem.h"
 
+#include "chunkset.h"
 #include "zoerr.h"
 #include "zomemint.h"
 #include "zoshared.h"
@@ -64,7 +68,32 @@ ZoMemChunkType* chunkOf(const void* p) {
     return reinterpret_cast<ZoMemChunkType*>(reinterpret_cast<std::uintptr_t>(p) & ~(ChunkAlign - 1));
 }
 
-uint16_t offsetIn(const void* p) { return uint16_t(reinterpret_cast<std::uintptr_t>(p) & (ChunkAlign - 1)); }
+unsigned slotSizeOf(unsigned cls) { return ChunkSizeUnit * cls + ChunkSizeUnit; }
+
+ZoSlotCache NoCaches[MaxDifferentChunks];  // all zero, never written
+thread_local ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec"))) = NoCaches;
+
+struct HeapPool {
+    static constexpr unsigned Classes = MaxDifferentChunks;
+    static unsigned slotSize(unsigned cls) { return slotSizeOf(cls); }
+    static ZoSlotChunk** list(unsigned cls) { return &FirstNonFullChunk[cls]; }
+    static ZoMutex& lock(unsigned cls) { return ZoLazyMutex(ZoMemChunkMutex[cls]); }
+    static bool open(unsigned cls) {
+        void* block = hostAllocBlock();
+        if (block)
+            new (block) ZoMemChunkType(cls);
+        return block != nullptr;
+    }
+    static void release(ZoSlotChunk* h) {
+        h->unlink();
+        ZoMemChunkType* c = chunkOf(h);
+        c->~ZoMemChunkType();
+        hostFreeBlock(c);
+    }
+    static ZoSlotCache*& mine() { return MyCaches; }
+    static ZoSlotCache* nil() { return NoCaches; }
+};
+using HeapCaches = ZoThreadCaches<HeapPool>;
 
 }  // namespace
 
@@ -74,12 +103,18 @@ unsigned ZoMemHeap::classOf(std::size_t reqsize) {
     return unsigned((reqsize - 1) / ChunkSizeUnit);
 }
 
+void ZoMemHeap::releaseThreadCaches() {
+    HeapCaches::flush();
+    ChunkSetType::releaseThreadCaches();
+}
+
 unsigned ZoMemHeap::liveChunks(unsigned sizeClass) {
+    HeapCaches::flush();
     ZoPoolGuard guard(ZoLazyMutex(ZoMemChunkMutex[sizeClass]));
     return LiveChunks[sizeClass];
 }
 
-unsigned ZoMemHeap::capacity(unsigned sizeClass) { return SlotArea / (ChunkSizeUnit * sizeClass + ChunkSizeUnit); }
+unsigned ZoMemHeap::capacity(unsigned sizeClass) { return SlotArea / slotSizeOf(sizeClass); }
 
 uint16_t* ZoMemHeap::plateOf(const void* object) { return &chunkOf(object)->H.Plate; }
 
@@ -87,19 +122,10 @@ void* ZoMem::operator new(std::size_t reqsize) {
     unsigned cls = classOf(reqsize);
     if (cls == MaxDifferentChunks)
         return ::operator new(reqsize);
-
-    ZoMutex& m = ZoLazyMutex(ZoMemChunkMutex[cls]);
-    {
-        ZoPoolGuard guard(m);
-        ZoSlotChunk* c = FirstNonFullChunk[cls];
-        if (!c) {
-            void* block = hostAllocBlock();
-            if (block)
-                c = &(new (block) ZoMemChunkType(cls))->H;
-        }
-        if (c)
-            return c->base() + c->take(unsigned(reqsize));
-    }
+    if (void* p = MyCaches[cls].pop(slotSizeOf(cls), unsigned(reqsize)))
+        return p;
+    if (void* p = HeapCaches::take(cls, unsigned(reqsize)))
+        return p;
     return ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory", holding nothing
 }
 
@@ -111,15 +137,10 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
         ::operator delete(place);
         return;
     }
-    ZoMemChunkType* c = chunkOf(place);
-    if (c->H.Plate != ChunkSignature)
+    if (chunkOf(place)->H.Plate != ChunkSignature)
         ZoThrow("SubAllocator Heap Corruption detected during delete");  // ends in std::terminate
-    ZoPoolGuard guard(ZoLazyMutex(ZoMemChunkMutex[cls]));
-    if (c->H.give(offsetIn(place))) {
-        c->H.unlink();
-        c->~ZoMemChunkType();
-        hostFreeBlock(c);
-    }
+    if (!MyCaches[cls].push(place, slotSizeOf(cls)))
+        HeapCaches::give(cls, place);
 }
 
 void* ZoMem::operator new(std::size_t reqsize, std::align_val_t align) { return ::operator new(reqsize, align); }

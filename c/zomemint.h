@@ -13,6 +13,10 @@ unsigned classOf(std::size_t reqsize);  // MaxDifferentChunks for the general he
 unsigned liveChunks(unsigned sizeClass);
 unsigned capacity(unsigned sizeClass);  // slots per chunk
 uint16_t* plateOf(const void* object);  // signature word of a pooled object's chunk
+// Gives the slots the calling thread has cached, in this heap and in the
+// string storage, back to their chunks: afterwards a chunk holds exactly the
+// thread's live objects and those of other threads. liveChunks does it first.
+void releaseThreadCaches();
 }  // namespace ZoMemHeap
 
 #endif

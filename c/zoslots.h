@@ -13,18 +13,35 @@
 // 65535 when the slot is taken and back to 0, its Capacity, when it is given
 // back, so it never joins a list and is empty again at once.
 //
-// In a build with AddressSanitizer the pool poisons every free slot, and the
-// room of a taken slot beyond what its user asked for, so that a write past
-// what was handed out or into a freed slot is reported. What a String grows
-// into in place is unpoisoned by the string code (strimpl.h).
+// Each thread keeps a cache of free slots per size class in front of a pool's
+// lock (ZoThreadCaches below): a thread takes and gives back slots there with
+// no lock and no atomic instruction, and moves them between its cache and the
+// chunks in batches, under the lock. A slot in a cache counts as taken for its
+// chunk, so a chunk whose last objects sit in a cache stays until the cache
+// gives them back: when it overflows, when its thread ends, or when a test
+// asks how many chunks a class has (which empties the caller's caches first).
+// An object may be freed by another thread than the one that made it: the
+// slot goes to the freeing thread's cache and back to its own chunk from
+// there. Shared chunks are host blocks (hostblock.h), so the chunk of a
+// cached slot is its address with the low bits cleared.
+//
+// In a build with AddressSanitizer the pool poisons every free slot, cached
+// or not, and the room of a taken slot beyond what its user asked for, so
+// that a write past what was handed out or into a freed slot is reported.
+// What a String grows into in place is unpoisoned by the string code
+// (strimpl.h).
 #ifndef ZOUT_ZOSLOTS_H
 #define ZOUT_ZOSLOTS_H
 
 #include "zoasan.h"
+#include "zoshared.h"
+
+#include "hostblock.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 struct ZoSlotChunk {
     uint16_t Plate;       // the pool's signature
@@ -93,9 +110,6 @@ struct ZoSlotChunk {
         }
         return FreeCount == Capacity;
     }
-    // Whether giving a slot back leaves the chunk on the list it is on, and
-    // not empty: a chunk with no list never qualifies (its count wraps to 0).
-    bool giveStaysPut() const { return FreeCount != 0 && uint16_t(FreeCount + 1) != Capacity; }
     // Takes the chunk off its list; a chunk not on it leaves the list as it is.
     void unlink() {
         if (!First)
@@ -106,6 +120,285 @@ struct ZoSlotChunk {
                 return;
             }
         }
+    }
+};
+
+// A thread's cache of free slots of one size class, in two lists linked
+// through the slots' first eight bytes, newest first. Mine holds slots of the
+// chunk the cache was last filled from (Current), taken in a batch under the
+// lock and freed back to it by this thread; the slot freed last is taken
+// first. Back holds slots of other chunks freed by this thread; they go back
+// to their chunks in a batch when the list is full, and whenever the cache is
+// filled, so that a chunk emptied by a run of releases is given back to the
+// host before the next run of allocations. Reusing only Current's slots keeps
+// the slots of many chunks from pinning each of them; the one exception is
+// the slot freed last, which is always the next one taken (BackFirst). Each list
+// holds at most Limit slots; a Limit of 0 (every class before the thread's
+// first slow call, and classes whose slots are too small for the link) sends
+// every call to the pool.
+struct ZoSlotCache {
+    void* Mine;
+    uint32_t MineHeld;
+    uint32_t Limit;
+    ZoSlotChunk* Current;
+    void* Back;
+    uint32_t BackHeld;
+    bool BackFirst;        // the slot freed last went to Back
+    unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
+    unsigned char* FreshEnd;
+
+    // The most slots a list keeps: about 8 KB, 8 to 256 slots.
+    static uint32_t limitFor(unsigned slotSize) {
+        if (slotSize < sizeof(void*))
+            return 0;
+        const unsigned n = 8192 / slotSize;
+        return n < 8 ? 8 : (n > 256 ? 256 : n);
+    }
+
+    // A cached slot with used bytes open to its user, or null.
+    void* pop(unsigned slotSize, unsigned used) {
+        void* p;
+        if (BackFirst) {
+            BackFirst = false;
+            p = Back;
+            Back = linkOf(p);
+            --BackHeld;
+        } else if ((p = Mine) != nullptr) {
+            Mine = linkOf(p);
+            --MineHeld;
+        } else if (Fresh != FreshEnd) {
+            p = Fresh;
+            Fresh += slotSize;
+        } else {
+            return nullptr;
+        }
+#ifdef ZOUT_POISON_SLOTS
+        ZoPoison(p, slotSize);
+        ZoUnpoison(p, used);
+#else
+        (void)slotSize;
+        (void)used;
+#endif
+        return p;
+    }
+    // Caches a freed slot; false when its list is full.
+    bool push(void* p, unsigned slotSize) {
+        if (chunkOfSlot(p) == Current) {
+            if (MineHeld >= Limit)
+                return false;
+            link(p, Mine, slotSize);
+            Mine = p;
+            ++MineHeld;
+            BackFirst = false;
+            return true;
+        }
+        if (BackHeld >= Limit)
+            return false;
+        link(p, Back, slotSize);
+        Back = p;
+        ++BackHeld;
+        BackFirst = true;
+        return true;
+    }
+
+    // With the pool's lock held: gives Back's slots back.
+    template <class Release> void returnBack(Release release) {
+        drain(Back, BackHeld, 0, release);
+        BackFirst = false;
+    }
+    // With the pool's lock held and nothing of Current left: takes up to n
+    // slots from the chunk at the head of the list first designates, which
+    // has one. Slots of a chunk that has never had one back are taken from
+    // its frontier in one piece.
+    void fill(ZoSlotChunk** first, unsigned n) {
+        ZoSlotChunk* c = *first;
+        Current = c;
+        if (!c->Freedman) {
+            if (n > c->FreeCount)
+                n = c->FreeCount;
+            Fresh = c->base() + c->Frontier;
+            FreshEnd = Fresh + n * c->SlotSize;
+            c->Frontier = uint16_t(c->Frontier + n * c->SlotSize);
+            c->FreeCount = uint16_t(c->FreeCount - n);
+            if (c->FreeCount == 0)
+                c->unlink();
+            return;
+        }
+        unsigned got = 0;
+        do {
+            unsigned char* p = c->base() + c->take(0);  // a full chunk leaves the list
+            link(p, Mine, c->SlotSize);
+            Mine = p;
+        } while (++got < n && c->Freedman);
+        MineHeld = got;
+    }
+    // With the pool's lock held: frees room in the list that p would go to,
+    // keeping the newest half of Mine, none of Back.
+    template <class Release> void makeRoom(void* p, Release release) {
+        if (chunkOfSlot(p) == Current)
+            drain(Mine, MineHeld, Limit / 2, release);
+        else
+            returnBack(release);
+    }
+    // With the pool's lock held: gives every cached slot back.
+    template <class Release> void empty(Release release) {
+        drain(Mine, MineHeld, 0, release);
+        returnBack(release);
+        if (Fresh != FreshEnd) {
+            const unsigned slotSize = Current->SlotSize;  // the last slot may free Current
+            for (; Fresh != FreshEnd; Fresh += slotSize)
+                giveBack(Fresh, release);
+        }
+    }
+
+    static ZoSlotChunk* chunkOfSlot(const void* p) {
+        return reinterpret_cast<ZoSlotChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(HostBlockSize - 1));
+    }
+    // Gives a slot back to its chunk, and an entirely free chunk to release.
+    template <class Release> static void giveBack(void* p, Release release) {
+        ZoSlotChunk* c = chunkOfSlot(p);
+        if (c->give(uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1))))
+            release(c);
+    }
+
+private:
+    // Gives every slot of list but its keep newest back to its chunk.
+    template <class Release> static void drain(void*& list, uint32_t& held, unsigned keep, Release release) {
+        void* rest = list;
+        if (keep == 0) {
+            list = nullptr;
+        } else {
+            void* last = list;
+            for (unsigned i = 1; last && i < keep; ++i)
+                last = peek(last);
+            if (!last)
+                return;
+            rest = peek(last);
+            poke(last, nullptr);
+        }
+        while (rest) {
+            void* next = linkOf(rest);
+            giveBack(rest, release);
+            --held;
+            rest = next;
+        }
+    }
+    // The link of a slot leaving the list, read before the slot is used.
+    static void* linkOf(void* p) {
+        ZoUnpoison(p, sizeof(void*));
+        void* next;
+        std::memcpy(&next, p, sizeof next);
+        return next;
+    }
+    // The link of a slot that stays on the list: read, and poisoned again.
+    static void* peek(void* p) {
+        void* next = linkOf(p);
+        ZoPoison(p, sizeof(void*));
+        return next;
+    }
+    static void poke(void* p, void* next) {
+        ZoUnpoison(p, sizeof(void*));
+        std::memcpy(p, &next, sizeof next);
+        ZoPoison(p, sizeof(void*));
+    }
+    static void link(void* p, void* next, unsigned slotSize) {
+        ZoUnpoison(p, sizeof(void*));
+        std::memcpy(p, &next, sizeof next);
+        ZoPoison(p, slotSize);
+    }
+};
+
+// The per-thread caches of one pool and the pool's slow paths behind them.
+// Pool gives:
+//   Classes                        the number of size classes
+//   slotSize(cls), list(cls)       a class's slot size and list of non-full chunks
+//   lock(cls)                      the lock over a class's list and its chunks
+//   open(cls)                      a new chunk for the class, under its lock; false without memory
+//   release(chunk)                 takes an entirely free chunk off its list and frees it, under the lock
+//   mine(), nil()                  the thread's caches: a thread_local pointer that starts at nil(),
+//                                  caches of Limit 0 that are never written, so that the inline
+//                                  paths need no check of their own
+// A thread's caches are made on its first slow call and emptied when it
+// ends; a thread that has ended (a destructor of another thread_local object
+// running later) goes to the pool for every slot.
+template <class Pool> class ZoThreadCaches {
+public:
+    // A slot of class cls with used bytes open, or null when the host has no
+    // memory for a new chunk.
+    static void* take(unsigned cls, unsigned used) {
+        ZoSlotCache* own = enrol(cls);
+        {
+            ZoPoolGuard guard(Pool::lock(cls));
+            ZoSlotChunk** first = Pool::list(cls);
+            if (own)
+                own->returnBack(Pool::release);  // chunks it empties go before a new one is opened
+            if (!*first && !Pool::open(cls))
+                return nullptr;
+            if (!own)
+                return (*first)->base() + (*first)->take(used);
+            own->fill(first, (own->Limit + 1) / 2);
+        }
+        return own->pop(Pool::slotSize(cls), used);
+    }
+    // Gives back a slot whose list in the thread's cache is full or missing.
+    static void give(unsigned cls, void* p) {
+        ZoSlotCache* own = enrol(cls);
+        if (own && own->push(p, Pool::slotSize(cls)))
+            return;  // the thread's first release in the class
+        ZoPoolGuard guard(Pool::lock(cls));
+        if (own) {
+            own->makeRoom(p, Pool::release);
+            own->push(p, Pool::slotSize(cls));
+        } else {
+            ZoSlotCache::giveBack(p, Pool::release);
+        }
+    }
+    // Gives every slot the calling thread has cached back to its chunk.
+    static void flush() {
+        ZoSlotCache* c = Pool::mine();
+        if (c == Pool::nil())
+            return;
+        for (unsigned k = 0; k < Pool::Classes; ++k) {
+            if (c[k].MineHeld || c[k].BackHeld || c[k].Fresh != c[k].FreshEnd) {
+                ZoPoolGuard guard(Pool::lock(k));
+                c[k].empty(Pool::release);
+            }
+        }
+    }
+
+private:
+    struct Ender {
+        ~Ender() {
+            flush();
+            ZoSlotCache* c = Pool::mine();
+            Pool::mine() = Pool::nil();
+            gone() = true;
+            delete[] c;
+        }
+    };
+    static bool& gone() {
+        static thread_local bool ended = false;
+        return ended;
+    }
+    // The calling thread's cache of class cls, its caches made on the
+    // thread's first call; null once the thread has ended, when there is no
+    // memory for them, or when the class's slots are too small to cache.
+    static ZoSlotCache* enrol(unsigned cls) {
+        ZoSlotCache*& mine = Pool::mine();
+        if (mine == Pool::nil()) {
+            if (gone())
+                return nullptr;
+            ZoSlotCache* c = new (std::nothrow) ZoSlotCache[Pool::Classes];
+            if (!c)
+                return nullptr;
+            for (unsigned k = 0; k < Pool::Classes; ++k)
+                c[k] = ZoSlotCache{
+                    nullptr, 0, ZoSlotCache::limitFor(Pool::slotSize(k)), nullptr, nullptr, 0, false, nullptr, nullptr};
+            static thread_local Ender ender;  // made now, so that it ends with the thread
+            (void)ender;
+            mine = c;
+        }
+        return mine[cls].Limit ? &mine[cls] : nullptr;
     }
 };
 

@@ -12,6 +12,7 @@
 #include "zoerr.h"
 #include "zoini.h"
 #include "zolang.h"
+#include "zomemint.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ namespace {
 int sweep(const std::function<bool()>& work, const std::function<void(bool)>& check) {
     for (int n = 0;; ++n) {
         bool threw = false, ok = false;
+        ZoMemHeap::releaseThreadCaches();  // so that the run takes what it needs from the host
         hostFailAllocsFrom(n);
         try {
             ok = work();

@@ -1,6 +1,7 @@
 // ZoErr and the raising functions.
 #include "zobtree.h"
 #include "zoerr.h"
+#include "zomemint.h"
 #include "zostack.h"
 
 #include "hostmem.h"
@@ -83,6 +84,7 @@ TEST(ZoCheckNew, PassesPointersAndThrowsOutOfMemoryOnNull) {
 // Raising "Out of memory" needs no memory: with every host allocation failing
 // the error is thrown, caught by value, copied and read.
 TEST(OutOfMemory, RaisedCaughtByValueAndReadWithNoMemoryAtAll) {
+    ZoMemHeap::releaseThreadCaches();  // no slot kept from earlier tests
     hostFailAllocsFrom(0);
     std::string seen;
     try {

@@ -192,6 +192,7 @@ TEST(ZoMemHeapDeathTest, DeleteWithoutTheSignatureRaisesAndReleasesNothing) {
 
 TEST(ZoMemHeap, ExhaustionRaisesOutOfMemoryAndLeavesTheHeapUsable) {
     const unsigned cls = ZoMemHeap::classOf(sizeof(Blob16));
+    ASSERT_EQ(ZoMemHeap::liveChunks(cls), 0u);  // and nothing cached: the next object needs a chunk
     hostFailNextAllocs(1);
     try {
         new Blob16;
