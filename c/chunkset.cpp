@@ -106,13 +106,17 @@ ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
 
 namespace {
 ZoSlotCache NoCaches[13];  // all zero, never written
+// Each class's list and chunks have a lock of their own, so that threads
+// filling and emptying their caches in different classes do not queue;
+// ChunkSetMutex counts the chunks of their own.
+std::atomic<ZoMutex*> ClassMutex[13];
 
 // The shared chunks of 2^k-byte slots, k = 1..12, as a pool of the thread caches.
 struct StoragePool {
     static constexpr unsigned Classes = 13;
     static unsigned slotSize(unsigned k) { return 1u << k; }
     static ZoSlotChunk** list(unsigned k) { return &ChunkSetType::chunk[k]; }
-    static ZoMutex& lock(unsigned) { return ZoLazyMutex(ChunkSetType::ChunkSetMutex); }
+    static ZoMutex& lock(unsigned k) { return ZoLazyMutex(ClassMutex[k]); }
     static bool open(unsigned k) { return new (1u << k) ChunkType(1u << k, &ChunkSetType::chunk[k]) != nullptr; }
     static void release(ZoSlotChunk* h) {
         h->unlink();
@@ -199,7 +203,7 @@ void ChunkSetType::releaseThreadCaches() { StorageCaches::flush(); }
 
 unsigned ChunkSetType::liveChunks(unsigned sizeLog) {
     StorageCaches::flush();
-    ZoPoolGuard guard(ZoLazyMutex(ChunkSetMutex));
+    ZoPoolGuard guard(ZoLazyMutex(ClassMutex[sizeLog]));
     return LiveOnList[sizeLog];
 }
 

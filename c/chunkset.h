@@ -4,9 +4,9 @@
 // 64002 bytes, one list of non-full chunks per k; strings of 4096 characters
 // or more get a chunk of their own with room to double. A String keeps its
 // buffer, the slot's offset in its chunk (the chunk is buffer - offset) and its
-// length; offset 0 marks the static empty buffer, which is never freed. The
-// lists and the chunks are guarded by one mutex; in front of it each thread
-// caches free slots of 8 bytes and more (zoslots.h).
+// length; offset 0 marks the static empty buffer, which is never freed. Each
+// class's list and chunks are guarded by a mutex of their own; in front of
+// them each thread caches free slots of 8 bytes and more (zoslots.h).
 //
 // The chunks are slot chunks (zoslots.h) with the storage's own slot sizes
 // and capacities. Memory: a shared chunk is one 64 KB host block

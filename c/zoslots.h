@@ -136,7 +136,7 @@ struct ZoSlotChunk {
 // holds at most Limit slots; a Limit of 0 (every class before the thread's
 // first slow call, and classes whose slots are too small for the link) sends
 // every call to the pool.
-struct ZoSlotCache {
+struct alignas(64) ZoSlotCache {  // one cache line
     void* Mine;
     uint32_t MineHeld;
     uint32_t Limit;
@@ -324,8 +324,9 @@ private:
 template <class Pool> class ZoThreadCaches {
 public:
     // A slot of class cls with used bytes open, or null when the host has no
-    // memory for a new chunk.
-    static void* take(unsigned cls, unsigned used) {
+    // memory for a new chunk. Out of line, so that the inline paths in front
+    // of it stay small.
+    [[gnu::noinline]] static void* take(unsigned cls, unsigned used) {
         ZoSlotCache* own = enrol(cls);
         {
             ZoPoolGuard guard(Pool::lock(cls));
@@ -341,7 +342,7 @@ public:
         return own->pop(Pool::slotSize(cls), used);
     }
     // Gives back a slot whose list in the thread's cache is full or missing.
-    static void give(unsigned cls, void* p) {
+    [[gnu::noinline]] static void give(unsigned cls, void* p) {
         ZoSlotCache* own = enrol(cls);
         if (own && own->push(p, Pool::slotSize(cls)))
             return;  // the thread's first release in the class
