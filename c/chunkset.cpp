@@ -5,7 +5,6 @@
 #include "zoshared.h"
 
 #include "hostblock.h"
-#include "hostmem.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,48 +47,43 @@ static_assert(offsetof(ChunkType, Area) + SharedArea <= HostBlockSize, "a shared
 
 // A shared chunk (slots of at most 4096 bytes) takes a pooled 64 KB block, so
 // giving the last one of a class back and opening it again costs little. A
-// chunk of its own takes a general block of its size and a little more, in
-// which it starts on a 64-byte boundary; the word before it holds the
-// block's address.
+// chunk of its own takes a span of its size (hostblock.h), which starts on a
+// 64-byte boundary and is kept by the thread for the next long string of
+// about that size.
 namespace {
-void* ownChunkMemory(std::size_t bytes) {
-    const std::size_t align = alignof(ChunkType);
-    unsigned char* raw = static_cast<unsigned char*>(hostAlloc(bytes + align + sizeof(void*)));
-    if (!raw)
-        return nullptr;
-    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + align - 1) & ~(align - 1);
-    unsigned char* chunk = reinterpret_cast<unsigned char*>(at);
-    std::memcpy(chunk - sizeof(void*), &raw, sizeof raw);
-    return chunk;
-}
-
-void freeOwnChunkMemory(void* chunk) {
-    void* raw;
-    std::memcpy(&raw, static_cast<unsigned char*>(chunk) - sizeof(void*), sizeof raw);
-    hostFree(raw);
-}
+std::size_t ownChunkBytes(unsigned slotSize) { return offsetof(ChunkType, Area) + slotSize; }
 }  // namespace
 
-void* ChunkType::operator new(std::size_t sz, unsigned size) noexcept {
+void* ChunkType::operator new(std::size_t, unsigned size) noexcept {
     if (size <= OwnChunkLen)
         return hostAllocBlock();
-    return ownChunkMemory(sz - sizeof Area + bufSize(size));
+    const std::size_t bytes = ownChunkBytes(bufSize(size));
+    void* p = hostAllocSpan(bytes);
+    if (p)
+        ZoUnpoison(p, bytes);  // a kept span was poisoned when its chunk went
+    return p;
 }
 
 void ChunkType::operator delete(void* p, unsigned size) noexcept {
     if (size <= OwnChunkLen)
         hostFreeBlock(p);
     else
-        freeOwnChunkMemory(p);
+        hostFreeSpan(p, ownChunkBytes(bufSize(size)));
 }
 
 void ChunkType::release(ChunkType* c) {
     const bool shared = c->H.First != nullptr;
+    const unsigned slotSize = c->H.SlotSize;  // a chunk of its own: its area, bufSize of its request
     c->~ChunkType();
-    if (shared)
+    if (shared) {
         hostFreeBlock(c);
-    else
-        freeOwnChunkMemory(c);
+    } else {
+        // The span may be kept for reuse: all of it but the host's link is
+        // poisoned, so that a use after the string is gone is reported.
+        const std::size_t bytes = ownChunkBytes(slotSize);
+        ZoPoison(reinterpret_cast<unsigned char*>(c) + sizeof(void*), bytes - sizeof(void*));
+        hostFreeSpan(c, bytes);
+    }
 }
 
 ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
@@ -129,7 +123,7 @@ struct StoragePool {
 using StorageCaches = ZoThreadCaches<StoragePool>;
 }  // namespace
 
-thread_local ZoSlotCache* ChunkSetType::MyCaches = NoCaches;
+__thread ZoSlotCache* ChunkSetType::MyCaches = NoCaches;
 
 // The slow half of allocate: the thread cache's batches, a new chunk for the
 // class, a chunk of its own, or the first string of all. Nothing is raised

@@ -86,7 +86,9 @@ public:
     static const uint16_t OutOfMemoryLen;
     static std::atomic<ZoMutex*> ChunkSetMutex;
     // The calling thread's slot caches, one per size class (zoslots.h).
-    static thread_local ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec")));
+    // __thread, whose initial value is constant, so that the inline paths
+    // reach it without asking whether it has been set up.
+    static __thread ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec")));
 
     // A buffer for len characters (len is cut to MaxLen).
     static void allocate(uint16_t& len, unsigned char*& buf, uint16_t& offset) {

@@ -106,6 +106,7 @@ unsigned ZoMemHeap::classOf(std::size_t reqsize) {
 void ZoMemHeap::releaseThreadCaches() {
     HeapCaches::flush();
     ChunkSetType::releaseThreadCaches();
+    hostReleaseSpans();
 }
 
 unsigned ZoMemHeap::liveChunks(unsigned sizeClass) {

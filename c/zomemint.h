@@ -14,8 +14,9 @@ unsigned liveChunks(unsigned sizeClass);
 unsigned capacity(unsigned sizeClass);  // slots per chunk
 uint16_t* plateOf(const void* object);  // signature word of a pooled object's chunk
 // Gives the slots the calling thread has cached, in this heap and in the
-// string storage, back to their chunks: afterwards a chunk holds exactly the
-// thread's live objects and those of other threads. liveChunks does it first.
+// string storage, back to their chunks (afterwards a chunk holds exactly the
+// live objects of all threads), and the spans it keeps for long strings back
+// to the general heap. liveChunks gives the heap's slots back first.
 void releaseThreadCaches();
 }  // namespace ZoMemHeap
 

@@ -147,12 +147,12 @@ struct alignas(64) ZoSlotCache {  // one cache line
     unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
     unsigned char* FreshEnd;
 
-    // The most slots a list keeps: about 8 KB, 8 to 256 slots.
+    // The most slots a list keeps: about 32 KB, 8 to 4096 slots.
     static uint32_t limitFor(unsigned slotSize) {
         if (slotSize < sizeof(void*))
             return 0;
-        const unsigned n = 8192 / slotSize;
-        return n < 8 ? 8 : (n > 256 ? 256 : n);
+        const unsigned n = 32768 / slotSize;
+        return n < 8 ? 8 : (n > 4096 ? 4096 : n);
     }
 
     // A cached slot with used bytes open to its user, or null.

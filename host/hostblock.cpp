@@ -3,6 +3,8 @@
 // "warm" ones (the most recent few) keep their pages, "cold" ones have all
 // pages but their first handed back with MADV_FREE, so the system takes them
 // only when it needs memory, and reuse before then costs no page fault.
+// Spans come from the general heap and are kept on shelves per thread, one
+// list per 4 KB size class; a thread's shelves are emptied when it ends.
 #include "hostblock.h"
 
 #include "hostmem.h"
@@ -11,7 +13,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <new>
 
 namespace {
 constexpr std::size_t BlocksPerRegion = 32;
@@ -109,4 +113,87 @@ void hostFreeBlock(void* block) {
 std::size_t hostBlocksInUse() {
     std::lock_guard<std::mutex> hold(poolLock);
     return inUse;
+}
+
+namespace {
+constexpr std::size_t SpanUnit = 4096;
+constexpr std::size_t SpanAlign = 64;
+constexpr std::size_t SpanClasses = HostSpanLimit / SpanUnit;
+
+struct KeptSpan {
+    KeptSpan* next;
+};
+
+// A thread's kept spans. Plain data, so that it can be reached at any time;
+// ShelfEnder empties it when the thread ends, after which nothing is kept.
+struct Shelves {
+    KeptSpan* kept[SpanClasses];
+    std::size_t bytes;
+    bool gone;
+};
+thread_local Shelves shelves;
+
+std::size_t spanClassOf(std::size_t bytes) { return (bytes - 1) / SpanUnit; }
+
+void freeSpan(void* span) {
+    void* raw;
+    std::memcpy(&raw, static_cast<unsigned char*>(span) - sizeof(void*), sizeof raw);
+    hostFree(raw);
+}
+
+struct ShelfEnder {
+    ~ShelfEnder() {
+        shelves.gone = true;
+        hostReleaseSpans();
+    }
+};
+}  // namespace
+
+void hostReleaseSpans() {
+    for (KeptSpan*& list : shelves.kept) {
+        while (KeptSpan* s = list) {
+            list = s->next;
+            freeSpan(s);
+        }
+    }
+    shelves.bytes = 0;
+}
+
+void* hostAllocSpan(std::size_t bytes) {
+    if (bytes == 0 || bytes > HostSpanLimit)
+        return nullptr;
+    const std::size_t cls = spanClassOf(bytes);
+    if (KeptSpan* s = shelves.kept[cls]) {
+        if (hostFailThisAlloc())
+            return nullptr;
+        shelves.kept[cls] = s->next;
+        shelves.bytes -= (cls + 1) * SpanUnit;
+        return s;
+    }
+    // The general heap aligns to 16 bytes; the word before the span holds
+    // the address of the block it was cut from.
+    unsigned char* raw = static_cast<unsigned char*>(hostAlloc((cls + 1) * SpanUnit + SpanAlign + sizeof(void*)));
+    if (!raw)
+        return nullptr;
+    unsigned char* span = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + SpanAlign - 1) & ~std::uintptr_t(SpanAlign - 1));
+    std::memcpy(span - sizeof(void*), &raw, sizeof raw);
+    return span;
+}
+
+void hostFreeSpan(void* span, std::size_t bytes) {
+    if (!span)
+        return;
+    const std::size_t cls = spanClassOf(bytes);
+    const std::size_t size = (cls + 1) * SpanUnit;
+    if (shelves.gone || shelves.bytes + size > HostSpanKeep) {
+        freeSpan(span);
+        return;
+    }
+    static thread_local ShelfEnder ender;  // made with the first kept span, so that it ends with the thread
+    (void)ender;
+    KeptSpan* s = static_cast<KeptSpan*>(span);
+    s->next = shelves.kept[cls];
+    shelves.kept[cls] = s;
+    shelves.bytes += size;
 }

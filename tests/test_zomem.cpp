@@ -234,6 +234,27 @@ TEST(StringStorage, GrowingByAnyAmountStopsAtTheLongestString) {
     EXPECT_EQ(ChunkSetType::ownChunks(), 0u);
 }
 
+TEST(StringStorage, ALongStringTakesTheSpanTheLastOneLeftUnlessMemoryIsOut) {
+    ZoMemHeap::releaseThreadCaches();
+    const char* first;
+    {
+        String a('a', 5000);
+        first = a.CString();
+    }
+    {
+        String b('b', 5100);  // the same 4 KB size class of span
+        EXPECT_EQ(b.CString(), first);
+        EXPECT_EQ(ChunkSetType::ownChunks(), 1u);
+    }
+    hostFailNextAllocs(1);  // a kept span counts as host memory
+    EXPECT_THROW(String('c', 5000), ZoErr);
+    hostFailNextAllocs(0);
+    String d('d', 5000);
+    EXPECT_EQ(d.CString(), first);
+    EXPECT_EQ(d.len(), 5000);
+    EXPECT_EQ(ChunkSetType::ownChunks(), 1u);
+}
+
 TEST(ZoMemConcurrent, ThreadsShareTheHeapAndTheStringStorage) {
     const unsigned strCls = ZoMemHeap::classOf(sizeof(String));
     auto work = [](unsigned seed) {
