@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -287,4 +289,52 @@ TEST(ZoMemConcurrent, ThreadsShareTheHeapAndTheStringStorage) {
     for (unsigned k = 1; k <= 12; ++k)
         EXPECT_EQ(ChunkSetType::liveChunks(k), 0u) << k;
     EXPECT_EQ(ChunkSetType::ownChunks(), 0u);
+}
+
+// Objects and strings made by one thread and freed by another while both run:
+// the slots travel through the freeing thread's cache back to their chunks,
+// and the caches of both threads are emptied when they end.
+TEST(ZoMemConcurrent, ObjectsFreedByAnotherThreadGoBackToTheirChunks) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob40));
+    std::mutex m;
+    struct Handed {
+        Blob40* object;
+        String* text;
+        int i;
+    };
+    std::vector<Handed> handed;
+    bool done = false;
+    std::thread maker([&] {
+        for (int i = 0; i < 20000; ++i) {
+            Handed h{new Blob40, new String(char('a' + i % 26), uint16_t(1 + i % 100)), i};
+            std::lock_guard<std::mutex> hold(m);
+            handed.push_back(h);
+        }
+        std::lock_guard<std::mutex> hold(m);
+        done = true;
+    });
+    std::thread freer([&] {
+        for (;;) {
+            std::vector<Handed> mine;
+            bool last;
+            {
+                std::lock_guard<std::mutex> hold(m);
+                mine.swap(handed);
+                last = done;
+            }
+            for (const Handed& h : mine) {
+                EXPECT_EQ(std::string(h.text->CString()), std::string(1 + h.i % 100, char('a' + h.i % 26)));
+                delete h.object;
+                delete h.text;
+            }
+            if (last && mine.empty())
+                return;
+        }
+    });
+    maker.join();
+    freer.join();
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(String))), 0u);
+    for (unsigned k = 1; k <= 12; ++k)
+        EXPECT_EQ(ChunkSetType::liveChunks(k), 0u) << k;
 }
