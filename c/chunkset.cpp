@@ -108,6 +108,7 @@ std::atomic<ZoMutex*> ClassMutex[13];
 // The shared chunks of 2^k-byte slots, k = 1..12, as a pool of the thread caches.
 struct StoragePool {
     static constexpr unsigned Classes = 13;
+    static constexpr unsigned CacheBytes = 32768;
     static unsigned slotSize(unsigned k) { return 1u << k; }
     static ZoSlotChunk** list(unsigned k) { return &ChunkSetType::chunk[k]; }
     static ZoMutex& lock(unsigned k) { return ZoLazyMutex(ClassMutex[k]); }

@@ -75,6 +75,7 @@ thread_local ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec"))) = 
 
 struct HeapPool {
     static constexpr unsigned Classes = MaxDifferentChunks;
+    static constexpr unsigned CacheBytes = 8192;
     static unsigned slotSize(unsigned cls) { return slotSizeOf(cls); }
     static ZoSlotChunk** list(unsigned cls) { return &FirstNonFullChunk[cls]; }
     static ZoMutex& lock(unsigned cls) { return ZoLazyMutex(ZoMemChunkMutex[cls]); }

@@ -147,11 +147,11 @@ struct alignas(64) ZoSlotCache {  // one cache line
     unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
     unsigned char* FreshEnd;
 
-    // The most slots a list keeps: about 32 KB, 8 to 4096 slots.
-    static uint32_t limitFor(unsigned slotSize) {
+    // The most slots a list keeps: about bytes, 8 to 4096 slots.
+    static uint32_t limitFor(unsigned slotSize, unsigned bytes) {
         if (slotSize < sizeof(void*))
             return 0;
-        const unsigned n = 32768 / slotSize;
+        const unsigned n = bytes / slotSize;
         return n < 8 ? 8 : (n > 4096 ? 4096 : n);
     }
 
@@ -311,6 +311,7 @@ private:
 // The per-thread caches of one pool and the pool's slow paths behind them.
 // Pool gives:
 //   Classes                        the number of size classes
+//   CacheBytes                     about how much a list of a thread's cache holds
 //   slotSize(cls), list(cls)       a class's slot size and list of non-full chunks
 //   lock(cls)                      the lock over a class's list and its chunks
 //   open(cls)                      a new chunk for the class, under its lock; false without memory
@@ -393,8 +394,9 @@ private:
             if (!c)
                 return nullptr;
             for (unsigned k = 0; k < Pool::Classes; ++k)
-                c[k] = ZoSlotCache{
-                    nullptr, 0, ZoSlotCache::limitFor(Pool::slotSize(k)), nullptr, nullptr, 0, false, nullptr, nullptr};
+                c[k] = ZoSlotCache{nullptr, 0,       ZoSlotCache::limitFor(Pool::slotSize(k), Pool::CacheBytes),
+                                   nullptr, nullptr, 0,
+                                   false,   nullptr, nullptr};
             static thread_local Ender ender;  // made now, so that it ends with the thread
             (void)ender;
             mine = c;

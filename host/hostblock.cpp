@@ -1,8 +1,12 @@
 // Platform layer: the pool of 64 KB blocks, cut from 2 MB regions mapped from
 // the system. Regions stay mapped; released blocks go on one of two lists:
-// "warm" ones (the most recent few) keep their pages, "cold" ones have all
-// pages but their first handed back with MADV_FREE, so the system takes them
-// only when it needs memory, and reuse before then costs no page fault.
+// "warm" ones keep their pages, "cold" ones have all pages but their first
+// handed back with MADV_FREE, so the system takes them only when it needs
+// memory, and reuse before then costs no page fault. A released block stays
+// warm while it is among the WarmLimit newest or was released less than
+// PurgeDelay ago, so that a pool that gives many chunks back and takes them
+// again at once (a burst of releases, then one of allocations) makes no
+// system call for them; older ones turn cold when a later release finds them.
 // Spans come from the general heap and are kept on shelves per thread, one
 // list per 4 KB size class; a thread's shelves are emptied when it ends.
 #include "hostblock.h"
@@ -12,6 +16,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -21,14 +26,20 @@ namespace {
 constexpr std::size_t BlocksPerRegion = 32;
 constexpr std::size_t RegionSize = BlocksPerRegion * HostBlockSize;
 constexpr std::size_t WarmLimit = 16;
+constexpr auto PurgeDelay = std::chrono::milliseconds(100);
 
-// A released block's first page holds the link; it is never handed back.
+// A released block's first page holds the links and the time of its
+// release; it is never handed back. The warm list runs from the newest
+// (warm, reused first) to the oldest (warmTail, turned cold first).
 struct FreeBlock {
     FreeBlock* next;
+    FreeBlock* prev;
+    std::chrono::steady_clock::time_point released;
 };
 
 std::mutex poolLock;
 FreeBlock* warm = nullptr;
+FreeBlock* warmTail = nullptr;
 FreeBlock* cold = nullptr;
 std::size_t warmCount = 0;
 std::size_t inUse = 0;
@@ -75,6 +86,10 @@ void* hostAllocBlock() {
     if (warm) {
         b = warm;
         warm = b->next;
+        if (warm)
+            warm->prev = nullptr;
+        else
+            warmTail = nullptr;
         --warmCount;
     } else if (cold) {
         b = cold;
@@ -94,20 +109,36 @@ void hostFreeBlock(void* block) {
     if (!block)
         return;
     FreeBlock* b = static_cast<FreeBlock*>(block);
+    b->released = std::chrono::steady_clock::now();
+    FreeBlock* aged = nullptr;  // warm blocks that turn cold now
     {
         std::lock_guard<std::mutex> hold(poolLock);
         --inUse;
-        if (warmCount < WarmLimit) {
-            b->next = warm;
-            warm = b;
-            ++warmCount;
-            return;
+        b->next = warm;
+        b->prev = nullptr;
+        if (warm)
+            warm->prev = b;
+        else
+            warmTail = b;
+        warm = b;
+        ++warmCount;
+        while (warmCount > WarmLimit && b->released - warmTail->released >= PurgeDelay) {
+            FreeBlock* old = warmTail;
+            warmTail = old->prev;
+            warmTail->next = nullptr;
+            --warmCount;
+            old->next = aged;
+            aged = old;
         }
     }
-    handBackPages(block);
-    std::lock_guard<std::mutex> hold(poolLock);
-    b->next = cold;
-    cold = b;
+    while (aged) {
+        FreeBlock* next = aged->next;
+        handBackPages(aged);
+        std::lock_guard<std::mutex> hold(poolLock);
+        aged->next = cold;
+        cold = aged;
+        aged = next;
+    }
 }
 
 std::size_t hostBlocksInUse() {
