@@ -160,9 +160,10 @@ struct KeptSpan {
 struct Shelves {
     KeptSpan* kept[SpanClasses];
     std::size_t bytes;
+    bool enrolled;  // ShelfEnder made
     bool gone;
 };
-thread_local Shelves shelves;
+thread_local Shelves shelves __attribute__((tls_model("initial-exec")));
 
 std::size_t spanClassOf(std::size_t bytes) { return (bytes - 1) / SpanUnit; }
 
@@ -221,8 +222,11 @@ void hostFreeSpan(void* span, std::size_t bytes) {
         freeSpan(span);
         return;
     }
-    static thread_local ShelfEnder ender;  // made with the first kept span, so that it ends with the thread
-    (void)ender;
+    if (!shelves.enrolled) {
+        static thread_local ShelfEnder ender;  // made with the first kept span, so that it ends with the thread
+        (void)ender;
+        shelves.enrolled = true;
+    }
     KeptSpan* s = static_cast<KeptSpan*>(span);
     s->next = shelves.kept[cls];
     shelves.kept[cls] = s;
