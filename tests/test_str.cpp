@@ -505,7 +505,8 @@ TEST(StringStorage, ExhaustionRaisesOutOfMemoryAndKeepsTheString) {
 }
 
 // In the sanitised build the storage poisons what it has not handed out: the
-// room of a slot beyond the string, the next slot, and a freed slot.
+// room of a slot beyond the string, the next slot, a freed slot (kept in the
+// thread's cache) and the span of a long string's chunk (kept for reuse).
 #ifdef ZOUT_POISON_SLOTS
 TEST(StringStorageDeathTest, TheSanitizerSeesPastTheTextAndIntoAFreedSlot) {
     String s("0123456789");  // 11 bytes of a 16-byte slot
@@ -518,6 +519,14 @@ TEST(StringStorageDeathTest, TheSanitizerSeesPastTheTextAndIntoAFreedSlot) {
         gone = t.CString();
     }
     EXPECT_DEATH(gone[3] = 'x', "use-after-poison");
+    volatile char* longGone;
+    {
+        String t('l', 5000);
+        longGone = t.CString();
+    }
+    // The span of its chunk is kept for the next long string, or freed when
+    // the thread keeps as much as it may.
+    EXPECT_DEATH(longGone[100] = 'x', "use-after-poison|heap-use-after-free");
     s << "ab";  // growth in place opens what it takes
     p[11] = 'y';
     EXPECT_EQ(s.get(12), 'y');

@@ -192,6 +192,19 @@ TEST(ZoMemHeapDeathTest, DeleteWithoutTheSignatureRaisesAndReleasesNothing) {
     EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(Blob320))), 0u);
 }
 
+#ifdef ZOUT_POISON_SLOTS
+// In the sanitised build a freed object's slot, kept in the thread's cache,
+// is poisoned.
+TEST(ZoMemHeapDeathTest, TheSanitizerSeesAFreedObject) {
+    Blob40* kept = new Blob40;
+    Blob40* gone = new Blob40;
+    volatile unsigned char* p = gone->bytes;
+    delete gone;
+    EXPECT_DEATH(p[0] = 1, "use-after-poison");
+    delete kept;
+}
+#endif
+
 TEST(ZoMemHeap, ExhaustionRaisesOutOfMemoryAndLeavesTheHeapUsable) {
     const unsigned cls = ZoMemHeap::classOf(sizeof(Blob16));
     ASSERT_EQ(ZoMemHeap::liveChunks(cls), 0u);  // and nothing cached: the next object needs a chunk
