@@ -6,28 +6,51 @@
 // lie at one depth, and count is the number of entries in the subtree. Only
 // while a removal rebalances may a node hold no entry; its one child, if any,
 // is then in leg[2].
+//
+// In a tree keyed by Strings (see ZoBTreeBase::KeyOrder) each slot also keeps
+// the first eight bytes of its key's text as a number that orders like the
+// bytes, so a search decides most steps without reading the key. Nodes come
+// from the small-object heap but carry no virtual table.
 #ifndef ZOBNODE_H
 #define ZOBNODE_H
 
 #include "zobtree.h"
 #include "zomem.h"
 
+#include <cstddef>
 #include <cstdint>
 
-class ZoBnode : public ZoMem {
+class ZoBnode {
 public:
+    // An entry as a node holds it: with its key prefix, which moves with it.
+    struct Eye : ZoBTreeEntry {
+        uint64_t pre = 0;
+        Eye() = default;
+        Eye(void* key, void* val, uint64_t prefix) : ZoBTreeEntry(key, val), pre(prefix) {}
+        // Only ever given the empty entry, to clear a slot.
+        Eye& operator=(const ZoBTreeEntry& e) {
+            Key = e.Key;
+            Val = e.Val;
+            pre = 0;
+            return *this;
+        }
+    };
+
     ZoBnode* dad;
     ZoBnode* leg[3];
-    ZoBTreeEntry eye[2];
+    Eye eye[2];
     int32_t count;
     uint16_t offset;  // not used by the tree
 
+    static void* operator new(std::size_t size) { return ZoMem::operator new(size); }
+    static void operator delete(void* place, std::size_t size) noexcept { ZoMem::operator delete(place, size); }
+
     ZoBnode() : dad(nullptr), leg{nullptr, nullptr, nullptr}, count(0), offset(0) {}
     // A one-entry node over Middler (smaller keys) and Righter (greater ones).
-    ZoBnode(ZoBnode* Dad, ZoBnode* Middler, const ZoBTreeEntry& page, ZoBnode* Righter) : offset(0) {
+    ZoBnode(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter) : offset(0) {
         init(Dad, Middler, page, Righter);
     }
-    ZoBnode* init(ZoBnode* Dad, ZoBnode* Middler, const ZoBTreeEntry& page, ZoBnode* Righter);
+    ZoBnode* init(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter);
 
     // Nodes an insertion will need, allocated before the tree is touched so
     // that running out of memory leaves it as it was.
@@ -44,11 +67,16 @@ public:
     // order says.
     ZoBnode* locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order);
 
-    // Insertion of *page at leaf c, splitting full nodes bottom-up.
-    static void add(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode* c);
-    void stick_in(const ZoBTreeBase& bt, const ZoBTreeEntry& page, ZoBnode* spill);
-    void split(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode*& spill, Spare& spare);
-    void fix_root(const ZoBTreeBase& bt, const ZoBTreeEntry& page, ZoBnode* spill, Spare& spare);
+    // The prefix a slot keeps for Key in a tree searched in this order (0
+    // where the keys are not Strings).
+    static uint64_t prefixOf(void* Key, ZoBTreeBase::KeyOrder order);
+
+    // Insertion of *page at leaf c, splitting full nodes bottom-up; keys are
+    // compared as order says.
+    static void add(const ZoBTreeBase& bt, Eye* page, ZoBnode* c, ZoBTreeBase::KeyOrder order);
+    void stick_in(const ZoBTreeBase& bt, const Eye& page, ZoBnode* spill, ZoBTreeBase::KeyOrder order);
+    void split(const ZoBTreeBase& bt, Eye* page, ZoBnode*& spill, Spare& spare, ZoBTreeBase::KeyOrder order);
+    void fix_root(const ZoBTreeBase& bt, const Eye& page, ZoBnode* spill, Spare& spare);
 
     // Removal of slot found of n, whose entry has already been taken out.
     static void remove(ZoBnode* n, int found, ZoBnode** itsRoot);

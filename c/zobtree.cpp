@@ -8,11 +8,12 @@
 #include "zobnode.h"
 #include "zoerr.h"
 
+#include <cstring>
 #include <initializer_list>
 
 // ---- nodes ----------------------------------------------------------------
 
-ZoBnode* ZoBnode::init(ZoBnode* Dad, ZoBnode* Middler, const ZoBTreeEntry& page, ZoBnode* Righter) {
+ZoBnode* ZoBnode::init(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter) {
     dad = Dad;
     eye[0] = ZoBTreeEntry::Page0;
     eye[1] = page;
@@ -89,30 +90,65 @@ void ZoBnode::delItem(const ZoBTreeBase& bt, int i) {
 // ---- search ---------------------------------------------------------------
 
 namespace {
+const unsigned char* textOf(const String& s) { return reinterpret_cast<const unsigned char*>(s.CString()); }
+
+// The first eight bytes of a text (zeros past its end) as a number whose
+// order is their byte order.
+uint64_t prefix(const unsigned char* s, uint16_t n) {
+    if (n >= 8) {
+        uint64_t u;
+        std::memcpy(&u, s, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        u = __builtin_bswap64(u);
+#endif
+        return u;
+    }
+    uint64_t u = 0;
+    for (uint16_t i = 0; i < n; ++i)
+        u |= uint64_t(s[i]) << (56 - 8 * i);
+    return u;
+}
+
+// Each functor orders a search key against a slot: <0, 0 or >0.
 struct ByHook {
     const ZoBTreeBase& bt;
-    int operator()(void* a, void* b) const { return bt.compare(a, b); }
+    void* key;
+    int operator()(const ZoBnode::Eye& e) const { return bt.compare(key, e.Key); }
 };
 struct ByInt16 {
-    int operator()(void* a, void* b) const { return ZoBTreeBase::int16Order(a, b); }
+    void* key;
+    int operator()(const ZoBnode::Eye& e) const { return ZoBTreeBase::int16Order(key, e.Key); }
 };
+// Byte order, decided by the prefixes where they differ. Equal prefixes
+// from texts of eight bytes or more leave only the bytes past them.
 struct ByString {
-    int operator()(void* a, void* b) const {
-        const String& x = *static_cast<const String*>(a);
-        const String& y = *static_cast<const String*>(b);
-        return ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(x.CString()), x.len(),
-                                    reinterpret_cast<const unsigned char*>(y.CString()), y.len());
+    const unsigned char* s;
+    uint16_t n;
+    uint64_t pre;
+    explicit ByString(void* key) {
+        const String& k = *static_cast<const String*>(key);
+        s = textOf(k);
+        n = k.len();
+        pre = prefix(s, n);
+    }
+    int operator()(const ZoBnode::Eye& e) const {
+        if (pre != e.pre)
+            return pre < e.pre ? -1 : 1;
+        const String& y = *static_cast<const String*>(e.Key);
+        if (n >= 8 && y.len() >= 8)
+            return ZoStrImpl::byteOrderPast8(s, n, textOf(y), y.len());
+        return ZoStrImpl::byteOrder(s, n, textOf(y), y.len());
     }
 };
 
 // The entries of a node are compared from the right: the greater one first.
-template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, Compare compare) {
+template <class Compare> ZoBnode* descend(ZoBnode* node, int* found, Compare compare) {
     for (;;) {
         ZoBnode* next;
         if (!node->eye[1]) {
             next = node->leg[2];  // only a node in the middle of a removal
         } else {
-            int cmp = compare(Key, node->eye[1].Key);
+            int cmp = compare(node->eye[1]);
             if (cmp == 0) {
                 *found = 1;
                 return node;
@@ -122,7 +158,7 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, 
             } else if (!node->eye[0]) {
                 next = node->leg[1];
             } else {
-                cmp = compare(Key, node->eye[0].Key);
+                cmp = compare(node->eye[0]);
                 if (cmp == 0) {
                     *found = 0;
                     return node;
@@ -137,16 +173,37 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, void* Key, int* found, 
         node = next;
     }
 }
+
+// The order of two entries' keys, for insertion.
+int compareEyes(const ZoBTreeBase& bt, ZoBTreeBase::KeyOrder order, const ZoBnode::Eye& a, const ZoBnode::Eye& b) {
+    switch (order) {
+    case ZoBTreeBase::Int16Order:
+        return ZoBTreeBase::int16Order(a.Key, b.Key);
+    case ZoBTreeBase::StringOrder:
+        if (a.pre != b.pre)
+            return a.pre < b.pre ? -1 : 1;
+        return ByString(a.Key)(b);
+    default:
+        return bt.compare(a.Key, b.Key);
+    }
+}
 }  // namespace
+
+uint64_t ZoBnode::prefixOf(void* Key, ZoBTreeBase::KeyOrder order) {
+    if (order != ZoBTreeBase::StringOrder && order != ZoBTreeBase::StringHookOrder)
+        return 0;
+    const String& k = *static_cast<const String*>(Key);
+    return prefix(textOf(k), k.len());
+}
 
 ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order) {
     switch (order) {
     case ZoBTreeBase::Int16Order:
-        return descend(this, Key, found, ByInt16{});
+        return descend(this, found, ByInt16{Key});
     case ZoBTreeBase::StringOrder:
-        return descend(this, Key, found, ByString{});
+        return descend(this, found, ByString(Key));
     default:
-        return descend(this, Key, found, ByHook{bt});
+        return descend(this, found, ByHook{bt, Key});
     }
 }
 
@@ -207,7 +264,7 @@ ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
 
 // ---- insertion ------------------------------------------------------------
 
-void ZoBnode::add(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode* c) {
+void ZoBnode::add(const ZoBTreeBase& bt, Eye* page, ZoBnode* c, ZoBTreeBase::KeyOrder order) {
     // One new node per full node on the way up, and one more when the root splits.
     int needed = 0;
     ZoBnode* node = c;
@@ -221,18 +278,18 @@ void ZoBnode::add(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode* c) {
     ZoBnode* spill = nullptr;
     for (node = c; node; node = node->dad) {
         if (!node->eye[0]) {
-            node->stick_in(bt, *page, spill);
+            node->stick_in(bt, *page, spill, order);
             node->fix_count();
             node->percolateCount(+1);
             return;
         }
-        node->split(bt, page, spill, spare);
+        node->split(bt, page, spill, spare, order);
     }
     // The root itself was split: fix_root has rebuilt it with exact counts.
 }
 
-void ZoBnode::stick_in(const ZoBTreeBase& bt, const ZoBTreeEntry& page, ZoBnode* spill) {
-    if (bt.compare(page.Key, eye[1].Key) < 0) {
+void ZoBnode::stick_in(const ZoBTreeBase& bt, const Eye& page, ZoBnode* spill, ZoBTreeBase::KeyOrder order) {
+    if (compareEyes(bt, order, page, eye[1]) < 0) {
         eye[0] = page;
         leg[0] = spill;
     } else {
@@ -246,13 +303,13 @@ void ZoBnode::stick_in(const ZoBTreeBase& bt, const ZoBTreeEntry& page, ZoBnode*
 // *page is the third entry and spill the node immediately left of it. The
 // median goes back up in *page, with the new left part in spill; this node
 // keeps the right part.
-void ZoBnode::split(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode*& spill, Spare& spare) {
-    ZoBTreeEntry median;
+void ZoBnode::split(const ZoBTreeBase& bt, Eye* page, ZoBnode*& spill, Spare& spare, ZoBTreeBase::KeyOrder order) {
+    Eye median;
     ZoBnode* s;
-    if (bt.compare(page->Key, eye[0].Key) < 0) {
+    if (compareEyes(bt, order, *page, eye[0]) < 0) {
         median = eye[0];
         s = spare.take()->init(dad, spill, *page, leg[0]);
-    } else if (bt.compare(page->Key, eye[1].Key) > 0) {
+    } else if (compareEyes(bt, order, *page, eye[1]) > 0) {
         median = eye[1];
         s = spare.take()->init(dad, leg[0], eye[0], leg[1]);
         eye[1] = *page;
@@ -271,7 +328,7 @@ void ZoBnode::split(const ZoBTreeBase& bt, ZoBTreeEntry* page, ZoBnode*& spill, 
 }
 
 // The root object stays the root; the tree grows one level underneath it.
-void ZoBnode::fix_root(const ZoBTreeBase&, const ZoBTreeEntry& page, ZoBnode* spill, Spare& spare) {
+void ZoBnode::fix_root(const ZoBTreeBase&, const Eye& page, ZoBnode* spill, Spare& spare) {
     ZoBnode* r = spare.take()->init(this, leg[1], eye[1], leg[2]);
     leg[2] = r;
     spill->dad = this;
@@ -328,7 +385,7 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
 
         // The pair and the entry between them, in order.
         ZoBnode* jointLeg[4];
-        ZoBTreeEntry jointEye[3];
+        ZoBnode::Eye jointEye[3];
         int jointI = 0, eyeI = 0;
         for (int side = 0; side < 2; ++side) {
             ZoBnode* dadsLeg = mom->leg[dadsEye + side];
@@ -450,9 +507,9 @@ void* ZoBTreeBase::get(void* Key, KeyOrder order) const {
 }
 
 int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
-    ZoBTreeEntry page(Key, Val);
-    if (!page)
+    if (!Key && !Val)
         return 0;
+    ZoBnode::Eye page(Key, Val, Key ? ZoBnode::prefixOf(Key, order) : 0);
     if (!itsRoot) {
         ZoBnode::Spare spare;
         spare.reserve(*this, 1);
@@ -474,7 +531,7 @@ int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
             delItem(old.Key, old.Val);
         return 0;
     }
-    ZoBnode::add(*this, &page, b);
+    ZoBnode::add(*this, &page, b, order);
     return 1;
 }
 
@@ -572,7 +629,9 @@ void ZoBTreeBase::Clear() {
     }
 }
 
-void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) {
+void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) { mergeWith(x, HookOrder); }
+
+void ZoBTreeBase::mergeWith(const ZoBTreeBase& x, KeyOrder order) {
     int32_t n = x.Count();
     for (int32_t i = 1; i <= n; ++i) {
         void* k;
@@ -581,7 +640,7 @@ void ZoBTreeBase::MergeWith(const ZoBTreeBase& x) {
         Held h(*this, [](const ZoBTreeBase& t, void* kc, void* vc) { t.delItem(kc, vc); });
         h.key = _copyKey(k);
         h.val = _copyVal(v);
-        h.put(HookOrder);
+        h.put(order);
     }
 }
 

@@ -104,7 +104,7 @@ int ZoDictS::Pop(String* Key, String* Val) {
     return r;
 }
 
-void ZoDictS::MergeWith(const ZoDictS& x) { ZoBTreeBase::MergeWith(x); }
+void ZoDictS::MergeWith(const ZoDictS& x) { mergeWith(x, order()); }
 
 String* ZoDictS::copyVal(const String* val) const {
     if (!val)

@@ -132,7 +132,10 @@ public:
     // How a search orders keys: through the compare hook, or inline, for a
     // tree whose hook is known to be that order: as the 16-bit integers held
     // in the key pointers, or as Strings in byte order (String::compare(b, 1)).
-    enum KeyOrder { HookOrder, Int16Order, StringOrder };
+    // The nodes of a tree whose keys are Strings keep the first bytes of each
+    // key (StringOrder, or StringHookOrder when the hook orders them); such a
+    // tree stores every entry in one of those two orders.
+    enum KeyOrder { HookOrder, Int16Order, StringOrder, StringHookOrder };
 
 protected:
     // What the public members do (they search through the hook), searching
@@ -141,6 +144,7 @@ protected:
     int put(void* Key, void* Val, KeyOrder order);
     int remove(void* Key, KeyOrder order);
     void* extract(void* Key, KeyOrder order);
+    void mergeWith(const ZoBTreeBase& x, KeyOrder order);
 
     // The stored entry whose key equals Key, or null.
     const ZoBTreeEntry* find(void* Key, KeyOrder order = HookOrder) const;
@@ -247,7 +251,10 @@ public:
     int16_t keyOwned;
     int16_t valOwned;
 
-    ZoBTree(int aKeyOwned, int aValOwned) : keyOwned(int16_t(aKeyOwned)), valOwned(int16_t(aValOwned)) {}
+    ZoBTree(int aKeyOwned, int aValOwned) : keyOwned(int16_t(aKeyOwned)), valOwned(int16_t(aValOwned)) {
+        if (std::is_same<K, String>::value)
+            itsOwnOrder.claim(*this);
+    }
     virtual ~ZoBTree() { Clear(); }
 
     using ZoBTreeBase::Clear;
@@ -255,8 +262,8 @@ public:
     using ZoBTreeBase::IsEmpty;
     using ZoBTreeBase::RemoveAt;
 
-    V* Get(const K& key) { return static_cast<V*>(ZoBTreeBase::Get(keyPtr(key))); }
-    const V* Get(const K& key) const { return static_cast<const V*>(ZoBTreeBase::Get(keyPtr(key))); }
+    V* Get(const K& key) { return static_cast<V*>(this->get(keyPtr(key), order())); }
+    const V* Get(const K& key) const { return static_cast<const V*>(this->get(keyPtr(key), order())); }
     const V& Get(const K& key, const V& dflt) const {
         const V* v = Get(key);
         return v ? *v : dflt;
@@ -270,11 +277,11 @@ public:
         });
         h.key = this->template make<K>(key);
         h.val = this->template make<V>(val);
-        return h.put(ZoBTreeBase::HookOrder);
+        return h.put(order());
     }
 
-    int Remove(const K& key) { return ZoBTreeBase::Remove(keyPtr(key)); }
-    V* Extract(const K& key) { return static_cast<V*>(ZoBTreeBase::Extract(keyPtr(key))); }
+    int Remove(const K& key) { return this->remove(keyPtr(key), order()); }
+    V* Extract(const K& key) { return static_cast<V*>(this->extract(keyPtr(key), order())); }
     V* ExtractAt(int32_t I) { return static_cast<V*>(ZoBTreeBase::ExtractAt(I)); }
     // The caller owns both objects afterwards.
     int Pop(K*& key, V*& val) {
@@ -306,7 +313,7 @@ public:
     const V* operator[](int32_t I) const { return At(I); }
     const K* KeyAt(int32_t I) const { return static_cast<const K*>(ZoBTreeBase::KeyAt(I)); }
 
-    void MergeWith(const ZoBTree<K, V>& x) { ZoBTreeBase::MergeWith(x); }
+    void MergeWith(const ZoBTree<K, V>& x) { this->mergeWith(x, order()); }
 
     // Range-for in key order, yielding ZoBTreeItem<const K&, V*> (const V*
     // through a const tree).
@@ -340,6 +347,18 @@ public:
 protected:
     static void* keyPtr(const K& key) { return const_cast<K*>(&key); }
 
+    // String keys: compare above is the searches' inline order while no
+    // derived class can have replaced it, and the nodes keep key prefixes
+    // in any case. Other keys go through the hook.
+    ZoBTreeBase::KeyOrder order() const {
+        if (!std::is_same<K, String>::value)
+            return ZoBTreeBase::HookOrder;
+        return itsOwnOrder.holds(*this) ? ZoBTreeBase::StringOrder : ZoBTreeBase::StringHookOrder;
+    }
+    // Claimed by the constructor of a tree class whose compare is an inline
+    // order: ZoBTree<String,V> here, ZoBTreeI.
+    ZoExactType itsOwnOrder;
+
     // -1, 0 or 1 as a < b and a == b say. String keys, whose order is byte
     // order with a proper prefix first, are compared once, their first bytes
     // inline.
@@ -365,7 +384,7 @@ template <class V> class ZoBTreeI<int, V> : public ZoBTree<int, V> {
 
 public:
     // The argument sets valOwned; keys are not objects and never owned.
-    explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) { itsInt16Order.claim(*this); }
+    explicit ZoBTreeI(int aValOwned) : Tree(0, aValOwned) { this->itsOwnOrder.claim(*this); }
     ~ZoBTreeI() override { this->Clear(); }
 
     V* Get(int16_t key) { return static_cast<V*>(this->get(ptr(key), order())); }
@@ -412,7 +431,7 @@ public:
     }
     // 0 outside 1 .. Count().
     int16_t KeyAt(int32_t I) const { return num(ZoBTreeBase::KeyAt(I)); }
-    void MergeWith(const ZoBTreeI<int, V>& x) { ZoBTreeBase::MergeWith(x); }
+    void MergeWith(const ZoBTreeI<int, V>& x) { this->mergeWith(x, order()); }
 
     // Range-for in key order, yielding ZoBTreeItem<int16_t, V*>.
     template <class Val> struct MakeItem {
@@ -437,13 +456,10 @@ protected:
     // compare above is the searches' inline order: they skip the hook while
     // no derived class can have replaced it.
     ZoBTreeBase::KeyOrder order() const {
-        return itsInt16Order.holds(*this) ? ZoBTreeBase::Int16Order : ZoBTreeBase::HookOrder;
+        return this->itsOwnOrder.holds(*this) ? ZoBTreeBase::Int16Order : ZoBTreeBase::HookOrder;
     }
     static void* ptr(int16_t key) { return reinterpret_cast<void*>(static_cast<intptr_t>(key)); }
     static int16_t num(const void* p) { return static_cast<int16_t>(reinterpret_cast<intptr_t>(p)); }
-
-private:
-    ZoExactType itsInt16Order;
 };
 
 #endif

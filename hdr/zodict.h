@@ -146,7 +146,9 @@ public:
 
 protected:
     // compare above is the searches' inline order while the hooks are known.
-    ZoBTreeBase::KeyOrder order() const { return ownKeyHooks() ? ZoBTreeBase::StringOrder : ZoBTreeBase::HookOrder; }
+    ZoBTreeBase::KeyOrder order() const {
+        return ownKeyHooks() ? ZoBTreeBase::StringOrder : ZoBTreeBase::StringHookOrder;
+    }
     // String::compare(b, 1), its first bytes inline.
     static int compareKeys(const String& a, const String& b) {
         return ZoStrImpl::byteOrder(reinterpret_cast<const unsigned char*>(a.CString()), a.len(),
@@ -242,7 +244,7 @@ public:
         if (val)
             *val = num(v);
     }
-    void MergeWith(const ZoDictI<int>& x) { ZoBTreeBase::MergeWith(x); }
+    void MergeWith(const ZoDictI<int>& x) { mergeWith(x, order()); }
 
     // Range-for in key order, yielding ZoBTreeItem<const String&, int16_t>.
     struct MakeItem {
