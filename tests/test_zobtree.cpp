@@ -571,6 +571,49 @@ TEST(ZoBTreeTyped, StringKeysFollowStringOrder) {
     }
 }
 
+// Nodes keep each String key's first bytes beside it, and entries move
+// between nodes on every split, borrow and merge: keys that share and do not
+// share their first eight bytes stay found, in order and with their own
+// prefix, through a random run of insertions and removals. The tree of a
+// derived class searches through its hook and keeps the prefixes too.
+TEST(ZoBTreeTyped, StringKeysStayFoundThroughInsertionsAndRemovals) {
+    struct HookTree : ZoBTree<String, int> {
+        HookTree() : ZoBTree<String, int>(1, 1) {}
+        ~HookTree() override { Clear(); }
+        int compare(void* a, void* b) const override { return ZoBTree<String, int>::compare(a, b); }
+    };
+    ZoBTree<String, int> plain(1, 1);
+    HookTree hooked;
+    const char* stems[] = {"", "k", "shared8b", "shared8bytes", "shared8b\x80", "other"};
+    std::mt19937 rng(41);
+    auto randomKey = [&] { return std::string(stems[rng() % 6]) + std::to_string(rng() % 60); };
+    for (ZoBTree<String, int>* t : {&plain, static_cast<ZoBTree<String, int>*>(&hooked)}) {
+        std::map<std::string, int> model;
+        for (int step = 0; step < 3000; ++step) {
+            const bool growing = (step / 500) % 2 == 0;
+            const std::string k = randomKey();
+            const String key(k.c_str());
+            const int op = int(rng() % 10);
+            if (op < (growing ? 6 : 2)) {
+                t->Put(key, step);
+                model[k] = step;
+            } else if (op < 8 || model.empty()) {
+                ASSERT_EQ(t->Remove(key), int(model.erase(k)));
+            } else {
+                const int32_t pos = int32_t(rng() % model.size()) + 1;
+                ASSERT_EQ(t->RemoveAt(pos), 1);
+                model.erase(std::next(model.begin(), pos - 1));
+            }
+            ASSERT_EQ(checkTree(*t), "") << "after step " << step;
+            ASSERT_EQ(t->Count(), int32_t(model.size()));
+            const std::string probe = randomKey();
+            const int* v = t->Get(String(probe.c_str()));
+            auto m = model.find(probe);
+            ASSERT_EQ(v ? *v : -1, m == model.end() ? -1 : m->second) << probe << " after step " << step;
+        }
+    }
+}
+
 TEST(ZoBTreeTyped, MergeWithoutCopyOperationsFails) {
     ZoBTree<String, int> a(1, 1), b(1, 1);
     b.Put("x", 1);

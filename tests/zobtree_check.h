@@ -4,12 +4,28 @@
 #ifndef ZOBTREE_CHECK_H
 #define ZOBTREE_CHECK_H
 
+#include "str.h"
 #include "zobnode.h"
 #include "zomemint.h"
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// Whether Tree is (or derives from) a tree of String keys, whose nodes keep
+// each key's first eight bytes beside it.
+template <class V> std::true_type keysAreStrings(const ZoBTree<String, V>*);
+std::false_type keysAreStrings(const void*);
+
+// What a node of such a tree should keep for key k: its first eight bytes,
+// zeros past its end, read as a big-endian number.
+inline uint64_t expectedPrefix(const String& k) {
+    uint64_t u = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        u = u << 8 | (i < k.len() ? uint8_t(k.CString()[i]) : 0u);
+    return u;
+}
 
 // The root of any tree class, read through its protected member.
 template <class Tree> const ZoBnode* rootOf(const Tree& t) {
@@ -24,10 +40,11 @@ using KeyCompare = std::function<int(void*, void*)>;
 namespace zobtree_check {
 
 struct Walk {
-    Walk(const KeyCompare& c, std::vector<void*>& k) : cmp(c), keys(k) {}
+    Walk(const KeyCompare& c, std::vector<void*>& k, bool p) : cmp(c), keys(k), prefixes(p) {}
 
     const KeyCompare& cmp;
     std::vector<void*>& keys;
+    bool prefixes;
     int leafDepth = -1;
     std::string fault;
 
@@ -62,6 +79,8 @@ struct Walk {
             if (i < 2 && n->eye[i]) {
                 if (!keys.empty() && cmp(keys.back(), n->eye[i].Key) >= 0)
                     return fail("keys out of order");
+                if (prefixes && n->eye[i].pre != expectedPrefix(*static_cast<const String*>(n->eye[i].Key)))
+                    return fail("a slot's prefix is not its key's");
                 keys.push_back(n->eye[i].Key);
                 ++sub;
             }
@@ -78,10 +97,12 @@ struct Walk {
 // "" when the tree under root keeps every rule: keys ascending in order, all
 // leaves at one depth, every count equal to its subtree's entries, every dad
 // naming its parent, one-entry nodes right-aligned. Else the broken rule.
-// The keys in order are left in *keys when given.
-inline std::string checkNodes(const ZoBnode* root, const KeyCompare& cmp, std::vector<void*>* keys = nullptr) {
+// With prefixes (String keys), every slot keeps its key's prefix. The keys
+// in order are left in *keys when given.
+inline std::string checkNodes(const ZoBnode* root, const KeyCompare& cmp, std::vector<void*>* keys = nullptr,
+                              bool prefixes = false) {
     std::vector<void*> local;
-    zobtree_check::Walk w(cmp, keys ? *keys : local);
+    zobtree_check::Walk w(cmp, keys ? *keys : local, prefixes);
     w.keys.clear();
     int32_t entries = 0;
     if (root)
@@ -91,7 +112,7 @@ inline std::string checkNodes(const ZoBnode* root, const KeyCompare& cmp, std::v
 
 template <class Tree> std::string checkTree(const Tree& t, std::vector<void*>* keys = nullptr) {
     std::string fault = checkNodes(
-        rootOf(t), [&t](void* a, void* b) { return t.compare(a, b); }, keys);
+        rootOf(t), [&t](void* a, void* b) { return t.compare(a, b); }, keys, decltype(keysAreStrings(&t))::value);
     if (fault.empty() && t.Count() != (rootOf(t) ? rootOf(t)->count : 0))
         fault = "Count() differs from the root's count";
     return fault;
