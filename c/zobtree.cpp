@@ -115,10 +115,6 @@ struct ByHook {
     void* key;
     int operator()(const ZoBnode::Eye& e) const { return bt.compare(key, e.Key); }
 };
-struct ByInt16 {
-    void* key;
-    int operator()(const ZoBnode::Eye& e) const { return ZoBTreeBase::int16Order(key, e.Key); }
-};
 // Byte order, decided by the prefixes where they differ. Equal prefixes
 // from texts of eight bytes or more leave only the bytes past them.
 struct ByString {
@@ -174,6 +170,36 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, int* found, Compare com
     }
 }
 
+// The descent of descend for 16-bit keys, the leg to follow worked out with
+// arithmetic instead of branches that random keys mispredict.
+ZoBnode* descendInt16(ZoBnode* node, void* Key, int* found) {
+    const int k = int16_t(reinterpret_cast<intptr_t>(Key));
+    for (;;) {
+        ZoBnode* next;
+        if (!node->eye[1]) {
+            next = node->leg[2];
+        } else {
+            const int b = int16_t(reinterpret_cast<intptr_t>(node->eye[1].Key));
+            const int a = int16_t(reinterpret_cast<intptr_t>(node->eye[0].Key));
+            const int full = node->eye[0] ? 1 : 0;
+            if (k == b) {
+                *found = 1;
+                return node;
+            }
+            if (full && k == a) {
+                *found = 0;
+                return node;
+            }
+            next = node->leg[1 + int(k > b) - (full & int(k < a))];
+        }
+        if (!next) {
+            *found = -1;
+            return node;
+        }
+        node = next;
+    }
+}
+
 // The order of two entries' keys, for insertion.
 int compareEyes(const ZoBTreeBase& bt, ZoBTreeBase::KeyOrder order, const ZoBnode::Eye& a, const ZoBnode::Eye& b) {
     switch (order) {
@@ -199,7 +225,7 @@ uint64_t ZoBnode::prefixOf(void* Key, ZoBTreeBase::KeyOrder order) {
 ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order) {
     switch (order) {
     case ZoBTreeBase::Int16Order:
-        return descend(this, found, ByInt16{Key});
+        return descendInt16(this, Key, found);
     case ZoBTreeBase::StringOrder:
         return descend(this, found, ByString(Key));
     default:

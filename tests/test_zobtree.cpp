@@ -705,6 +705,30 @@ TEST(ZoBTreeTyped, IntegerKeysAreSigned16Bit) {
     EXPECT_EQ(t.KeyAt(3), 0);
 }
 
+// The inline search of 16-bit keys over a tree many levels deep: every key
+// stored is found with its value, every other one is absent, negative keys
+// and zero included, while entries come and go.
+TEST(ZoBTreeTyped, IntegerKeysAreFoundInADeepTree) {
+    ZoBTreeI<int, int> t(1);
+    std::map<int16_t, int> model;
+    std::mt19937 rng(16);
+    for (int step = 0; step < 3000; ++step) {
+        const int16_t k = int16_t(int(rng() % 4001) - 2000);
+        if (step % 3 == 2) {
+            ASSERT_EQ(t.Remove(k), int(model.erase(k)));
+        } else {
+            t.Put(k, step);
+            model[k] = step;
+        }
+    }
+    ASSERT_EQ(checkTree(t), "");
+    for (int k = -2001; k <= 2001; ++k) {
+        const int* v = t.Get(int16_t(k));
+        auto m = model.find(int16_t(k));
+        ASSERT_EQ(v ? *v : -1, m == model.end() ? -1 : m->second) << k;
+    }
+}
+
 // Integer trees search without the hook only while their compare is the
 // class's own: a derived order must still rule every keyed operation.
 TEST(ZoBTreeTyped, IntegerTreeOfADerivedOrderSearchesByItsHook) {
