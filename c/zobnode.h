@@ -66,6 +66,8 @@ public:
     // go (*found = -1). Keys are ordered by bt's compare hook, or inline as
     // order says.
     ZoBnode* locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order);
+    // The same in StringOrder, for the key whose text is s[0 .. n).
+    ZoBnode* locateText(const unsigned char* s, uint16_t n, int* found);
 
     // The prefix a slot keeps for Key in a tree searched in this order (0
     // where the keys are not Strings).

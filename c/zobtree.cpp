@@ -115,24 +115,19 @@ struct ByHook {
     void* key;
     int operator()(const ZoBnode::Eye& e) const { return bt.compare(key, e.Key); }
 };
-// Byte order, decided by the prefixes where they differ. Equal prefixes
-// from texts of eight bytes or more leave only the bytes past them.
+// Byte order, decided by the prefixes where they differ; equal ones leave it
+// to the texts (inline up to sixteen bytes).
 struct ByString {
     const unsigned char* s;
     uint16_t n;
     uint64_t pre;
-    explicit ByString(void* key) {
-        const String& k = *static_cast<const String*>(key);
-        s = textOf(k);
-        n = k.len();
-        pre = prefix(s, n);
-    }
+    ByString(const unsigned char* text, uint16_t len) : s(text), n(len), pre(prefix(text, len)) {}
+    explicit ByString(void* key)
+        : ByString(textOf(*static_cast<const String*>(key)), static_cast<const String*>(key)->len()) {}
     int operator()(const ZoBnode::Eye& e) const {
         if (pre != e.pre)
             return pre < e.pre ? -1 : 1;
         const String& y = *static_cast<const String*>(e.Key);
-        if (n >= 8 && y.len() >= 8)
-            return ZoStrImpl::byteOrderPast8(s, n, textOf(y), y.len());
         return ZoStrImpl::byteOrder(s, n, textOf(y), y.len());
     }
 };
@@ -231,6 +226,10 @@ ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBa
     default:
         return descend(this, found, ByHook{bt, Key});
     }
+}
+
+ZoBnode* ZoBnode::locateText(const unsigned char* s, uint16_t n, int* found) {
+    return descend(this, found, ByString(s, n));
 }
 
 ZoBnode* ZoBnode::leftMost(ZoBnode* node, int* found) {
@@ -520,6 +519,14 @@ const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
     int found;
     ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     return found >= 0 ? &n->eye[found] : nullptr;
+}
+
+const ZoBTreeEntry* ZoBTreeBase::findText(const unsigned char* s, uint16_t n) const {
+    if (!itsRoot)
+        return nullptr;
+    int found;
+    ZoBnode* node = itsRoot->locateText(s, n, &found);
+    return found >= 0 ? &node->eye[found] : nullptr;
 }
 
 void* ZoBTreeBase::Get(void* Key) const { return get(Key, HookOrder); }

@@ -37,6 +37,12 @@ bool ZoDictBase::inKeyForm(const String& Key) const {
     return true;
 }
 
+void ZoDictBase::lowerInto(const String& Key, unsigned char* out) {
+    const char* s = Key.CString();
+    for (uint16_t i = 0, n = Key.len(); i < n; ++i)
+        out[i] = static_cast<unsigned char>(isUpper(s[i]) ? s[i] + 32 : s[i]);
+}
+
 String* ZoDictBase::newKey(const String& Key) const {
     if (usesAsItIs(Key))
         return copyKey(&Key);

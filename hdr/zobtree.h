@@ -148,6 +148,9 @@ protected:
 
     // The stored entry whose key equals Key, or null.
     const ZoBTreeEntry* find(void* Key, KeyOrder order = HookOrder) const;
+    // In a tree searched in StringOrder: the stored entry whose key's text is
+    // s[0 .. n), or null.
+    const ZoBTreeEntry* findText(const unsigned char* s, uint16_t n) const;
     // Whether the entry under Key stores this very key pointer: after a Put
     // that threw, it tells whether the tree took the pair.
     bool holdsKey(void* Key) const {

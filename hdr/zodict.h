@@ -57,6 +57,9 @@ protected:
     void claimKeyHooks() { itsKeyHooks.claim(*this); }
     bool ownKeyHooks() const { return itsKeyHooks.holds(*this); }
     bool usesAsItIs(const String& Key) const { return ownKeyHooks() && inKeyForm(Key); }
+    // The lower-casing of AdjustKey, of Key's bytes into out.
+    static void lowerInto(const String& Key, unsigned char* out);
+    static constexpr uint16_t LoweredOnStack = 128;  // the longest key lowerInto serves lookups
 
     int16_t itsShift;  // keys are lower-cased
     int16_t itsTrim;   // keys are trimmed
@@ -80,13 +83,8 @@ public:
 
     void del() override { delete this; }
 
-    T* Get(const String& key) {
-        return onKey(key, [this](const String& k) { return static_cast<T*>(this->get(Tree::keyPtr(k), order())); });
-    }
-    const T* Get(const String& key) const {
-        return onKey(key,
-                     [this](const String& k) { return static_cast<const T*>(this->get(Tree::keyPtr(k), order())); });
-    }
+    T* Get(const String& key) { return static_cast<T*>(valueOf(lookup(key))); }
+    const T* Get(const String& key) const { return static_cast<const T*>(valueOf(lookup(key))); }
     const T& Get(const String& key, const T& dflt) const {
         const T* v = Get(key);
         return v ? *v : dflt;
@@ -155,6 +153,23 @@ protected:
                                     reinterpret_cast<const unsigned char*>(b.CString()), b.len());
     }
 
+    // The entry under the adjusted form of key, or null. While the hooks are
+    // known, a key that only needs lower-casing is lower-cased into a buffer
+    // on the stack rather than into a new String.
+    const ZoBTreeEntry* lookup(const String& key) const {
+        if (usesAsItIs(key))
+            return this->find(Tree::keyPtr(key), order());
+        unsigned char text[LoweredOnStack];
+        if (ownKeyHooks() && itsShift && !itsTrim && key.len() <= sizeof text) {
+            const uint16_t n = key.len();
+            lowerInto(key, text);
+            return this->findText(text, n);
+        }
+        const String k = AdjustKey(key);
+        return this->find(Tree::keyPtr(k), order());
+    }
+    static void* valueOf(const ZoBTreeEntry* e) { return e ? e->Val : nullptr; }
+
     // Runs op on the adjusted form of key, copying it only when needed.
     template <class Op> auto onKey(const String& key, Op op) const -> decltype(op(key)) {
         if (usesAsItIs(key))
@@ -219,10 +234,8 @@ public:
     // 0 (or dflt) when the key is absent.
     int16_t Get(const String& key) const { return Get(key, 0); }
     int16_t Get(const String& key, int16_t dflt) const {
-        return onKey(key, [this, dflt](const String& k) {
-            const ZoBTreeEntry* e = find(keyPtr(k), order());
-            return e ? num(e->Val) : dflt;
-        });
+        const ZoBTreeEntry* e = lookup(key);
+        return e ? num(e->Val) : dflt;
     }
     int16_t operator[](const String& key) const { return Get(key); }
     // The value, 0 when there is no such entry.

@@ -96,8 +96,11 @@ TEST(ZoDictModes, LookupsMatchAModelOfAdjustedKeys) {
         };
         ZoDictS d(mode);
         std::map<std::string, std::string> model;
+        // Stems put keys past the eight bytes that nodes keep of a key, and
+        // past the longest key that a lookup lower-cases on the stack.
+        const std::string stems[] = {"", "", "Shared Stem:", std::string(125, 'Q')};
         for (int step = 0; step < 3000; ++step) {
-            std::string k;
+            std::string k = stems[rng() % 4];
             for (unsigned n = rng() % 5; n > 0; --n)
                 k += alphabet[rng() % sizeof alphabet];
             std::string v = std::to_string(step);
