@@ -568,8 +568,6 @@ int ZoBTreeBase::put(void* Key, void* Val, KeyOrder order) {
     return 1;
 }
 
-// Takes the entry out of the structure, then hands over what the caller
-// does not keep, so a throwing delItem finds the tree whole.
 int ZoBTreeBase::remove(void* Key, KeyOrder order) {
     if (!itsRoot)
         return 0;
@@ -577,10 +575,7 @@ int ZoBTreeBase::remove(void* Key, KeyOrder order) {
     ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     if (found < 0)
         return 0;
-    ZoBTreeEntry gone = n->eye[found];
-    n->eye[found] = ZoBTreeEntry::Page0;
-    ZoBnode::remove(n, found, &itsRoot);
-    delItem(gone.Key, gone.Val);
+    removeEntry(n, found);
     return 1;
 }
 
@@ -589,11 +584,21 @@ int ZoBTreeBase::RemoveAt(int32_t I) {
     ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
     if (found < 0)
         return 0;
+    removeEntry(n, found);
+    return 1;
+}
+
+// Takes the entry out of the structure, then hands over what the caller
+// does not keep, so a throwing delItem finds the tree whole. The key and
+// value are asked for before the rebalancing, which then hides the wait for
+// them: delItem mostly frees both, and they lie far from the nodes.
+void ZoBTreeBase::removeEntry(ZoBnode* n, int found) {
     ZoBTreeEntry gone = n->eye[found];
+    __builtin_prefetch(gone.Key);
+    __builtin_prefetch(gone.Val);
     n->eye[found] = ZoBTreeEntry::Page0;
     ZoBnode::remove(n, found, &itsRoot);
     delItem(gone.Key, gone.Val);
-    return 1;
 }
 
 void* ZoBTreeBase::extractEntry(ZoBnode* n, int found) {

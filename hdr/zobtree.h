@@ -203,8 +203,9 @@ protected:
     ZoBnode* itsRoot;
 
 private:
-    // Takes entry found of node n out of the tree; hands its key to delItem
-    // and returns its value.
+    // Takes entry found of node n out of the tree and hands it to delItem.
+    void removeEntry(ZoBnode* n, int found);
+    // The same, but only the key goes to delItem: returns the value.
     void* extractEntry(ZoBnode* n, int found);
 };
 
