@@ -115,6 +115,10 @@ struct ByHook {
     void* key;
     int operator()(const ZoBnode::Eye& e) const { return bt.compare(key, e.Key); }
 };
+struct ByInt16 {
+    void* key;
+    int operator()(const ZoBnode::Eye& e) const { return ZoBTreeBase::int16Order(key, e.Key); }
+};
 // Byte order, decided by the prefixes where they differ; equal ones leave it
 // to the texts (inline up to sixteen bytes).
 struct ByString {
@@ -165,36 +169,6 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, int* found, Compare com
     }
 }
 
-// The descent of descend for 16-bit keys, the leg to follow worked out with
-// arithmetic instead of branches that random keys mispredict.
-ZoBnode* descendInt16(ZoBnode* node, void* Key, int* found) {
-    const int k = int16_t(reinterpret_cast<intptr_t>(Key));
-    for (;;) {
-        ZoBnode* next;
-        if (!node->eye[1]) {
-            next = node->leg[2];
-        } else {
-            const int b = int16_t(reinterpret_cast<intptr_t>(node->eye[1].Key));
-            const int a = int16_t(reinterpret_cast<intptr_t>(node->eye[0].Key));
-            const int full = node->eye[0] ? 1 : 0;
-            if (k == b) {
-                *found = 1;
-                return node;
-            }
-            if (full && k == a) {
-                *found = 0;
-                return node;
-            }
-            next = node->leg[1 + int(k > b) - (full & int(k < a))];
-        }
-        if (!next) {
-            *found = -1;
-            return node;
-        }
-        node = next;
-    }
-}
-
 // The order of two entries' keys, for insertion.
 int compareEyes(const ZoBTreeBase& bt, ZoBTreeBase::KeyOrder order, const ZoBnode::Eye& a, const ZoBnode::Eye& b) {
     switch (order) {
@@ -220,7 +194,7 @@ uint64_t ZoBnode::prefixOf(void* Key, ZoBTreeBase::KeyOrder order) {
 ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order) {
     switch (order) {
     case ZoBTreeBase::Int16Order:
-        return descendInt16(this, Key, found);
+        return descend(this, found, ByInt16{Key});
     case ZoBTreeBase::StringOrder:
         return descend(this, found, ByString(Key));
     default:
@@ -589,12 +563,11 @@ int ZoBTreeBase::RemoveAt(int32_t I) {
 }
 
 // Takes the entry out of the structure, then hands over what the caller
-// does not keep, so a throwing delItem finds the tree whole. The key and
-// value are asked for before the rebalancing, which then hides the wait for
-// them: delItem mostly frees both, and they lie far from the nodes.
+// does not keep, so a throwing delItem finds the tree whole. The value is
+// asked for before the rebalancing, which then hides the wait for it: delItem
+// mostly frees it, and it lies far from the nodes.
 void ZoBTreeBase::removeEntry(ZoBnode* n, int found) {
     ZoBTreeEntry gone = n->eye[found];
-    __builtin_prefetch(gone.Key);
     __builtin_prefetch(gone.Val);
     n->eye[found] = ZoBTreeEntry::Page0;
     ZoBnode::remove(n, found, &itsRoot);
