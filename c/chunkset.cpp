@@ -99,22 +99,22 @@ ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
 }
 
 namespace {
-ZoSlotCache NoCaches[13];  // all zero, never written
+constexpr unsigned SizeClasses = 13;  // k = 0..12; slots of 2^1 .. 2^12 bytes
+ZoSlotCache NoCaches[SizeClasses];    // all zero, never written
 // Each class's list and chunks have a lock of their own, so that threads
 // filling and emptying their caches in different classes do not queue;
 // ChunkSetMutex counts the chunks of their own.
-std::atomic<ZoMutex*> ClassMutex[13];
+std::atomic<ZoMutex*> ClassMutex[SizeClasses];
 
 // The shared chunks of 2^k-byte slots, k = 1..12, as a pool of the thread caches.
 struct StoragePool {
-    static constexpr unsigned Classes = 13;
+    static constexpr unsigned Classes = SizeClasses;
     static constexpr unsigned CacheBytes = 32768;
     static unsigned slotSize(unsigned k) { return 1u << k; }
     static ZoSlotChunk** list(unsigned k) { return &ChunkSetType::chunk[k]; }
     static ZoMutex& lock(unsigned k) { return ZoLazyMutex(ClassMutex[k]); }
     static bool open(unsigned k) { return new (1u << k) ChunkType(1u << k, &ChunkSetType::chunk[k]) != nullptr; }
     static void release(ZoSlotChunk* h) {
-        h->unlink();
         --LiveOnList[h->First - ChunkSetType::chunk];
         ChunkType::release(ChunkType::of(h));
     }
@@ -135,7 +135,7 @@ void ChunkSetType::allocateSlow(uint16_t& len, unsigned char*& buf, uint16_t& of
     if (len < OwnChunkLen) {
         if (void* p = StorageCaches::take(sizeLogOf(len), unsigned(len) + 1)) {
             buf = static_cast<unsigned char*>(p);
-            offset = uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1));
+            offset = ZoSlotChunk::offsetOf(p);
             return;
         }
     } else {

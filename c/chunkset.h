@@ -63,7 +63,6 @@ struct ChunkType : SharedMemory {
     }
     // Gives a slot back; true when the chunk is now entirely free.
     bool deallocate(uint16_t offset) { return H.give(offset); }
-    void unlink() { H.unlink(); }
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
 
@@ -101,7 +100,7 @@ public:
             const unsigned k = sizeLogOf(len);
             if (void* p = MyCaches[k].pop(1u << k, unsigned(len) + 1)) {
                 buf = static_cast<unsigned char*>(p);
-                offset = uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1));
+                offset = ZoSlotChunk::offsetOf(p);
                 return;
             }
         }

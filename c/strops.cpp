@@ -5,6 +5,7 @@
 
 #include "chunkset.h"
 #include "hosttext.h"
+#include "strcase.h"
 #include "strint.h"
 #include "zoerr.h"
 
@@ -19,19 +20,14 @@
 
 namespace {
 // Flips the case of the ASCII letters from first to first + 25 ('A' or 'a')
-// among n bytes of in, writing them to out (which may be in). Eight bytes at
-// a time: a byte is flipped when its high bit is clear and its low seven
-// bits lie in the range, both tested in each byte's top bit without carries.
+// among n bytes of in, writing them to out (which may be in), eight bytes at
+// a time.
 void flipCase(const unsigned char* in, unsigned char* out, std::size_t n, unsigned char first) {
-    constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
-    const uint64_t fromFirst = Ones * uint64_t(0x80 - first), pastLast = Ones * uint64_t(0x7F - (first + 25));
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t x;
         std::memcpy(&x, in + i, 8);
-        uint64_t low = x & ~High;
-        uint64_t inRange = ((low + fromFirst) ^ (low + pastLast)) & ~x & High;
-        x ^= inRange >> 2;
+        x ^= ZoStrCase::lettersIn(x, first) >> 2;
         std::memcpy(out + i, &x, 8);
     }
     for (; i < n; ++i)

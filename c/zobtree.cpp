@@ -174,10 +174,13 @@ int compareEyes(const ZoBTreeBase& bt, ZoBTreeBase::KeyOrder order, const ZoBnod
     switch (order) {
     case ZoBTreeBase::Int16Order:
         return ZoBTreeBase::int16Order(a.Key, b.Key);
-    case ZoBTreeBase::StringOrder:
+    case ZoBTreeBase::StringOrder: {
         if (a.pre != b.pre)
             return a.pre < b.pre ? -1 : 1;
-        return ByString(a.Key)(b);
+        const String& x = *static_cast<const String*>(a.Key);
+        const String& y = *static_cast<const String*>(b.Key);
+        return ZoStrImpl::byteOrder(textOf(x), x.len(), textOf(y), y.len());
+    }
     default:
         return bt.compare(a.Key, b.Key);
     }

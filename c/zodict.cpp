@@ -3,6 +3,7 @@
 // white space and letters as ASCII.
 #include "zodict.h"
 
+#include "strcase.h"
 #include "zoerr.h"
 
 namespace {
@@ -30,11 +31,7 @@ bool ZoDictBase::inKeyForm(const String& Key) const {
     uint16_t n = Key.len();
     if (itsTrim && n > 0 && (isWhite(s[0]) || isWhite(s[n - 1])))
         return false;
-    if (itsShift)
-        for (uint16_t i = 0; i < n; ++i)
-            if (isUpper(s[i]))
-                return false;
-    return true;
+    return !itsShift || !ZoStrCase::hasCapital(Key);
 }
 
 void ZoDictBase::lowerInto(const String& Key, unsigned char* out) {

@@ -3,6 +3,7 @@
 // c/zoiniput.cpp; the reader's internals are declared in c/zoiniint.h.
 #include "zoiniint.h"
 
+#include "strcase.h"
 #include "zoerr.h"
 
 #include <algorithm>
@@ -13,26 +14,6 @@
 namespace {
 
 inline bool isWhite(unsigned c) { return c == 32 || c - 9 < 5u; }
-// Whether s holds a capital A-Z: eight bytes at a time, each byte's top bit
-// telling whether its low seven bits lie in the range and its own is clear.
-inline bool hasUpper(const String& s) {
-    constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
-    constexpr uint64_t FromA = Ones * (0x80 - 'A'), PastZ = Ones * (0x7F - 'Z');
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.C());
-    const uint16_t n = s.len();
-    uint16_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        const uint64_t low = x & ~High;
-        if (((low + FromA) ^ (low + PastZ)) & ~x & High)
-            return true;
-    }
-    for (; i < n; ++i)
-        if (unsigned(p[i] - 'A') < 26u)
-            return true;
-    return false;
-}
 
 // The first LF or CR in [p, e), or null.
 inline const unsigned char* findEol(const unsigned char* p, const unsigned char* e) {
@@ -245,7 +226,7 @@ String MakeEntry(const ZoIniLinePtr& line) {
 ZoIniLine::ZoIniLine(const String& k, const String& v) : lcase(k.lower()), key(k), val(v) {}
 
 ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : lcase(k, kn), key(k, kn), val(v, vn) {
-    if (hasUpper(lcase))
+    if (ZoStrCase::hasCapital(lcase))
         lcase.lowerself();
 }
 
@@ -289,7 +270,7 @@ const String& ZoIniSection::Get(const String& ent, const String& dflt) const {
 }
 
 const String* ZoIniSection::GetPtr(const String& ent) const {
-    const ZoIniLinePtr* line = hasUpper(ent) ? ini.Get(ent.lower()) : ini.Get(ent);
+    const ZoIniLinePtr* line = ZoStrCase::hasCapital(ent) ? ini.Get(ent.lower()) : ini.Get(ent);
     return line ? &(*line)->val : nullptr;
 }
 

@@ -64,9 +64,7 @@ static_assert(sizeof(ZoMemChunkType) <= ChunkAlign, "a chunk must fit its alignm
 static_assert(offsetof(ZoMemChunkType, Area) % 16 == 0, "slots must be aligned for any object");
 static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ <= 16, "more aligned classes take the aligned operator new");
 
-ZoMemChunkType* chunkOf(const void* p) {
-    return reinterpret_cast<ZoMemChunkType*>(reinterpret_cast<std::uintptr_t>(p) & ~(ChunkAlign - 1));
-}
+ZoMemChunkType* chunkOf(const void* p) { return reinterpret_cast<ZoMemChunkType*>(ZoSlotChunk::of(p)); }
 
 unsigned slotSizeOf(unsigned cls) { return ChunkSizeUnit * cls + ChunkSizeUnit; }
 
@@ -86,7 +84,6 @@ struct HeapPool {
         return block != nullptr;
     }
     static void release(ZoSlotChunk* h) {
-        h->unlink();
         ZoMemChunkType* c = chunkOf(h);
         c->~ZoMemChunkType();
         hostFreeBlock(c);

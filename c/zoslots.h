@@ -76,6 +76,15 @@ struct ZoSlotChunk {
 
     unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
 
+    // The chunk of a slot in a HostBlockSize chunk, and the slot's offset in it.
+    static ZoSlotChunk* of(const void* slot) {
+        return reinterpret_cast<ZoSlotChunk*>(reinterpret_cast<std::uintptr_t>(slot) &
+                                              ~std::uintptr_t(HostBlockSize - 1));
+    }
+    static uint16_t offsetOf(const void* slot) {
+        return uint16_t(reinterpret_cast<std::uintptr_t>(slot) & (HostBlockSize - 1));
+    }
+
     // Takes a slot, of which used bytes are open to its user; the chunk must
     // have one. Returns its offset.
     uint16_t take(unsigned used) {
@@ -183,7 +192,7 @@ struct alignas(64) ZoSlotCache {  // one cache line
     }
     // Caches a freed slot; false when its list is full.
     bool push(void* p, unsigned slotSize) {
-        if (chunkOfSlot(p) == Current) {
+        if (ZoSlotChunk::of(p) == Current) {
             if (MineHeld >= Limit)
                 return false;
             link(p, Mine, slotSize);
@@ -235,7 +244,7 @@ struct alignas(64) ZoSlotCache {  // one cache line
     // With the pool's lock held: frees room in the list that p would go to,
     // keeping the newest half of Mine, none of Back.
     template <class Release> void makeRoom(void* p, Release release) {
-        if (chunkOfSlot(p) == Current)
+        if (ZoSlotChunk::of(p) == Current)
             drain(Mine, MineHeld, Limit / 2, release);
         else
             returnBack(release);
@@ -251,14 +260,14 @@ struct alignas(64) ZoSlotCache {  // one cache line
         }
     }
 
-    static ZoSlotChunk* chunkOfSlot(const void* p) {
-        return reinterpret_cast<ZoSlotChunk*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(HostBlockSize - 1));
-    }
-    // Gives a slot back to its chunk, and an entirely free chunk to release.
+    // Gives a slot back to its chunk, and an entirely free chunk, taken off
+    // its list, to release.
     template <class Release> static void giveBack(void* p, Release release) {
-        ZoSlotChunk* c = chunkOfSlot(p);
-        if (c->give(uint16_t(reinterpret_cast<std::uintptr_t>(p) & (HostBlockSize - 1))))
+        ZoSlotChunk* c = ZoSlotChunk::of(p);
+        if (c->give(ZoSlotChunk::offsetOf(p))) {
+            c->unlink();
             release(c);
+        }
     }
 
 private:
@@ -296,11 +305,7 @@ private:
         ZoPoison(p, sizeof(void*));
         return next;
     }
-    static void poke(void* p, void* next) {
-        ZoUnpoison(p, sizeof(void*));
-        std::memcpy(p, &next, sizeof next);
-        ZoPoison(p, sizeof(void*));
-    }
+    static void poke(void* p, void* next) { link(p, next, sizeof(void*)); }
     static void link(void* p, void* next, unsigned slotSize) {
         ZoUnpoison(p, sizeof(void*));
         std::memcpy(p, &next, sizeof next);
@@ -315,7 +320,7 @@ private:
 //   slotSize(cls), list(cls)       a class's slot size and list of non-full chunks
 //   lock(cls)                      the lock over a class's list and its chunks
 //   open(cls)                      a new chunk for the class, under its lock; false without memory
-//   release(chunk)                 takes an entirely free chunk off its list and frees it, under the lock
+//   release(chunk)                 frees an entirely free chunk, already off its list, under the lock
 //   mine(), nil()                  the thread's caches: a thread_local pointer that starts at nil(),
 //                                  caches of Limit 0 that are never written, so that the inline
 //                                  paths need no check of their own

@@ -166,6 +166,7 @@ struct Shelves {
 thread_local Shelves shelves __attribute__((tls_model("initial-exec")));
 
 std::size_t spanClassOf(std::size_t bytes) { return (bytes - 1) / SpanUnit; }
+std::size_t spanBytes(std::size_t cls) { return (cls + 1) * SpanUnit; }
 
 void freeSpan(void* span) {
     void* raw;
@@ -199,12 +200,12 @@ void* hostAllocSpan(std::size_t bytes) {
         if (hostFailThisAlloc())
             return nullptr;
         shelves.kept[cls] = s->next;
-        shelves.bytes -= (cls + 1) * SpanUnit;
+        shelves.bytes -= spanBytes(cls);
         return s;
     }
     // The general heap aligns to 16 bytes; the word before the span holds
     // the address of the block it was cut from.
-    unsigned char* raw = static_cast<unsigned char*>(hostAlloc((cls + 1) * SpanUnit + SpanAlign + sizeof(void*)));
+    unsigned char* raw = static_cast<unsigned char*>(hostAlloc(spanBytes(cls) + SpanAlign + sizeof(void*)));
     if (!raw)
         return nullptr;
     unsigned char* span = reinterpret_cast<unsigned char*>(
@@ -217,7 +218,7 @@ void hostFreeSpan(void* span, std::size_t bytes) {
     if (!span)
         return;
     const std::size_t cls = spanClassOf(bytes);
-    const std::size_t size = (cls + 1) * SpanUnit;
+    const std::size_t size = spanBytes(cls);
     if (shelves.gone || shelves.bytes + size > HostSpanKeep) {
         freeSpan(span);
         return;

@@ -1,0 +1,40 @@
+// Internal: ASCII letter tests eight bytes at a time, for String's case
+// changes, the dictionaries' key form and the INI reader.
+#ifndef ZOUT_STRCASE_H
+#define ZOUT_STRCASE_H
+
+#include "str.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace ZoStrCase {
+// The top bit of each of x's eight bytes that is an ASCII letter from first
+// to first + 25 ('A' or 'a'): the byte's high bit clear and its low seven
+// bits in the range, tested without carries between the bytes.
+inline uint64_t lettersIn(uint64_t x, unsigned char first) {
+    constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
+    const uint64_t fromFirst = Ones * uint64_t(0x80 - first), pastLast = Ones * uint64_t(0x7F - (first + 25));
+    const uint64_t low = x & ~High;
+    return ((low + fromFirst) ^ (low + pastLast)) & ~x & High;
+}
+
+// Whether n bytes at s hold a capital A-Z.
+inline bool hasCapital(const unsigned char* s, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, s + i, 8);
+        if (lettersIn(x, 'A'))
+            return true;
+    }
+    for (; i < n; ++i)
+        if (unsigned(s[i] - 'A') < 26u)
+            return true;
+    return false;
+}
+inline bool hasCapital(const String& s) { return hasCapital(reinterpret_cast<const unsigned char*>(s.C()), s.len()); }
+}  // namespace ZoStrCase
+
+#endif
