@@ -18,12 +18,13 @@
 #endif
 
 namespace {  // Index of the first byte that differs among n, or n. From 256
-// bytes on, where the processor has AVX2 (asked at load), 128 and then 32
-// bytes at a time (shorter texts measured slower that way than with SSE2);
-// else sixty-four, then sixteen bytes at a time where the machine has SSE2
-// (every x86-64 does), else eight. What is left over is read as one more
-// block ending at the last byte, overlapping bytes already found equal, so
-// that few branches depend on the length.
+// bytes on, the widest loads the processor has (asked at load): with AVX-512
+// 128 and then 64 bytes at a time, with AVX2 128 and then 32 (shorter texts
+// measured slower that way than with SSE2); else sixty-four, then sixteen
+// bytes at a time where the machine has SSE2 (every x86-64 does), else
+// eight. What is left over is read as one more block ending at the last byte,
+// overlapping bytes already found equal, so that few branches depend on the
+// length.
 inline std::size_t firstInWord(uint64_t x, uint64_t y) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     return std::size_t(__builtin_ctzll(x ^ y)) / 8;
@@ -43,12 +44,15 @@ inline bool wordsDiffer(const unsigned char* a, const unsigned char* b, std::siz
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define ZOUT_AVX2_COMPARE 1
-// Still false while static initialisers run before this one: they take the
+#define ZOUT_WIDE_COMPARE 1
+enum class WideLoads { None, Avx2, Avx512 };
+// Still None while static initialisers run before this one: they take the
 // SSE2 blocks.
-const bool HasAvx2 = [] {
+const WideLoads Wide = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    if (__builtin_cpu_supports("avx512bw"))
+        return WideLoads::Avx512;
+    return __builtin_cpu_supports("avx2") ? WideLoads::Avx2 : WideLoads::None;
 }();
 
 __attribute__((target("avx2"))) inline __m256i same32(const unsigned char* a, const unsigned char* b, std::size_t at) {
@@ -78,9 +82,37 @@ __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned c
             return n;
     }
 }
+
+#define ZOUT_AVX512 __attribute__((target("avx512f,avx512bw")))
+ZOUT_AVX512 inline __m512i differ64(const unsigned char* a, const unsigned char* b, std::size_t at) {
+    return _mm512_xor_si512(_mm512_loadu_si512(a + at), _mm512_loadu_si512(b + at));
+}
+
+// n is at least 128: 128 bytes a step while they are equal (whether any of
+// them differs is one test of the two blocks' differences OR-ed), then 64.
+ZOUT_AVX512 std::size_t firstDifferenceAvx512(const unsigned char* a, const unsigned char* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const __m512i any = _mm512_or_si512(differ64(a, b, i), differ64(a, b, i + 64));
+        if (_mm512_test_epi64_mask(any, any))
+            break;
+    }
+    for (;; i += 64) {
+        if (i + 64 > n) {
+            if (i == n)
+                return n;
+            i = n - 64;
+        }
+        if (const uint64_t differ = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)))
+            return i + std::size_t(__builtin_ctzll(differ));
+        if (i + 64 == n)
+            return n;
+    }
+}
+#undef ZOUT_AVX512
 #endif
 
-// Kept out of line and apart from the AVX2 choice: compiled together, the
+// Kept out of line and apart from the wide choices: compiled together, the
 // short texts' path measured 20 % slower.
 __attribute__((noinline)) std::size_t firstDifferenceShort(const unsigned char* a, const unsigned char* b,
                                                            std::size_t n) {
@@ -135,9 +167,9 @@ __attribute__((noinline)) std::size_t firstDifferenceShort(const unsigned char* 
 }
 
 inline std::size_t firstDifference(const unsigned char* a, const unsigned char* b, std::size_t n) {
-#ifdef ZOUT_AVX2_COMPARE
-    if (n >= 256 && HasAvx2)
-        return firstDifferenceAvx2(a, b, n);
+#ifdef ZOUT_WIDE_COMPARE
+    if (n >= 256 && Wide != WideLoads::None)
+        return Wide == WideLoads::Avx512 ? firstDifferenceAvx512(a, b, n) : firstDifferenceAvx2(a, b, n);
 #endif
     return firstDifferenceShort(a, b, n);
 }
