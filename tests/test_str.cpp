@@ -338,8 +338,8 @@ TEST(StringCore, CompareFindsTheFirstDifferenceWhereverItIs) {
          {std::size_t(1),   std::size_t(7),   std::size_t(8),   std::size_t(9),   std::size_t(15),  std::size_t(16),
           std::size_t(17),  std::size_t(31),  std::size_t(32),  std::size_t(33),  std::size_t(48),  std::size_t(63),
           std::size_t(64),  std::size_t(65),  std::size_t(127), std::size_t(128), std::size_t(129), std::size_t(100),
-          std::size_t(150), std::size_t(255), std::size_t(256), std::size_t(257), std::size_t(300), std::size_t(384),
-          std::size_t(400), std::size_t(5000)}) {
+          std::size_t(150), std::size_t(255), std::size_t(256), std::size_t(257), std::size_t(300), std::size_t(320),
+          std::size_t(384), std::size_t(400), std::size_t(5000)}) {
         std::string a(n, 'a');
         for (std::size_t i = 0; i < n; ++i)
             a[i] = char('a' + i % 23);
