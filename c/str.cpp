@@ -45,6 +45,25 @@ inline bool wordsDiffer(const unsigned char* a, const unsigned char* b, std::siz
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZOUT_WIDE_COMPARE 1
+// The blocks of W bytes from i on: the first that has a differing byte gives
+// its index; a block past the end is read ending at the last byte instead,
+// overlapping bytes already found equal. differ(at) has a bit set for each
+// byte of the block at `at` that differs.
+template <std::size_t W, class Differ>
+__attribute__((always_inline)) inline std::size_t blocksToTheEnd(std::size_t i, std::size_t n, Differ differ) {
+    for (;; i += W) {
+        if (i + W > n) {
+            if (i == n)
+                return n;
+            i = n - W;
+        }
+        if (const uint64_t bits = differ(i))
+            return i + std::size_t(__builtin_ctzll(bits));
+        if (i + W == n)
+            return n;
+    }
+}
+
 enum class WideLoads { None, Avx2, Avx512 };
 // Still None while static initialisers run before this one: they take the
 // SSE2 blocks.
@@ -70,17 +89,10 @@ __attribute__((target("avx2"))) std::size_t firstDifferenceAvx2(const unsigned c
         if (unsigned(_mm256_movemask_epi8(all)) != 0xFFFFFFFFu)
             break;
     }
-    for (;; i += 32) {
-        if (i + 32 > n) {
-            if (i == n)
-                return n;
-            i = n - 32;
-        }
-        if (const unsigned differ = ~unsigned(_mm256_movemask_epi8(same32(a, b, i))))
-            return i + std::size_t(__builtin_ctz(differ));
-        if (i + 32 == n)
-            return n;
-    }
+    return blocksToTheEnd<32>(
+        i, n, [&](std::size_t at) __attribute__((target("avx2"))) {
+            return uint64_t(~unsigned(_mm256_movemask_epi8(same32(a, b, at))));
+        });
 }
 
 #define ZOUT_AVX512 __attribute__((target("avx512f,avx512bw")))
@@ -97,17 +109,9 @@ ZOUT_AVX512 std::size_t firstDifferenceAvx512(const unsigned char* a, const unsi
         if (_mm512_test_epi64_mask(any, any))
             break;
     }
-    for (;; i += 64) {
-        if (i + 64 > n) {
-            if (i == n)
-                return n;
-            i = n - 64;
-        }
-        if (const uint64_t differ = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(a + i), _mm512_loadu_si512(b + i)))
-            return i + std::size_t(__builtin_ctzll(differ));
-        if (i + 64 == n)
-            return n;
-    }
+    return blocksToTheEnd<64>(i, n, [&](std::size_t at) ZOUT_AVX512 {
+        return uint64_t(_mm512_cmpneq_epi8_mask(_mm512_loadu_si512(a + at), _mm512_loadu_si512(b + at)));
+    });
 }
 #undef ZOUT_AVX512
 #endif
