@@ -371,55 +371,47 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
             delete brokenLeg;
             return;
         }
-        int legI = 2;
-        while (legI > 0 && mom->leg[legI] != brokenLeg)
-            --legI;
-
-        // The sibling with more entries, the left one on a tie.
-        int otherLeg = -1;
-        for (int cand : {legI - 1, legI + 1}) {
-            if (cand < 0 || cand > 2 || !mom->leg[cand])
-                continue;
-            if (otherLeg < 0 || mom->leg[cand]->eyes() > mom->leg[otherLeg]->eyes())
-                otherLeg = cand;
-        }
-        int dadsEye = otherLeg < legI ? otherLeg : legI;
-
-        // The pair and the entry between them, in order.
-        ZoBnode* jointLeg[4];
-        ZoBnode::Eye jointEye[3];
-        int jointI = 0, eyeI = 0;
-        for (int side = 0; side < 2; ++side) {
-            ZoBnode* dadsLeg = mom->leg[dadsEye + side];
-            for (int k = 0; k < 2; ++k) {
-                if (dadsLeg->eye[k]) {
-                    jointLeg[jointI++] = dadsLeg->leg[k];
-                    jointEye[eyeI++] = dadsLeg->eye[k];
-                }
-            }
-            jointLeg[jointI++] = dadsLeg->leg[2];
-            if (side == 0)
-                jointEye[eyeI++] = mom->eye[dadsEye];
-        }
-
+        // The sibling with more entries, the left one on a tie, and the
+        // entry of mom between the two.
+        int dadsEye;
+        if (mom->leg[2] == brokenLeg)
+            dadsEye = 1;
+        else if (mom->leg[1] != brokenLeg)
+            dadsEye = 0;
+        else
+            dadsEye = mom->leg[0] && mom->leg[0]->eyes() >= mom->leg[2]->eyes() ? 0 : 1;
         ZoBnode* left = mom->leg[dadsEye];
         ZoBnode* right = mom->leg[dadsEye + 1];
-        if (jointI == 4) {
-            // Borrow: three entries over four legs make two one-entry nodes.
-            left->eye[0] = ZoBTreeEntry::Page0;
-            left->eye[1] = jointEye[0];
-            left->leg[0] = nullptr;
-            left->leg[1] = jointLeg[0];
-            left->leg[2] = jointLeg[1];
-            right->eye[0] = ZoBTreeEntry::Page0;
-            right->eye[1] = jointEye[2];
-            right->leg[0] = nullptr;
-            right->leg[1] = jointLeg[2];
-            right->leg[2] = jointLeg[3];
-            left->fixParenting();
-            left->fix_count();
-            right->fixParenting();
-            right->fix_count();
+
+        // The pair's entries and the one between them, in order, over their
+        // legs (the broken node's one child, if any, is in its leg[2]).
+        ZoBnode::Eye jointEye[3];
+        ZoBnode* jointLeg[4];
+        ZoBnode* sib = left == brokenLeg ? right : left;
+        const bool borrow = sib->eye[0];
+        int j = 0;  // the sibling's first part in the joint arrays
+        if (left == brokenLeg) {
+            jointLeg[0] = brokenLeg->leg[2];
+            jointEye[0] = mom->eye[dadsEye];
+            j = 1;
+        }
+        if (borrow) {
+            jointLeg[j] = sib->leg[0];
+            jointEye[j] = sib->eye[0];
+            ++j;
+        }
+        jointLeg[j] = sib->leg[1];
+        jointEye[j] = sib->eye[1];
+        jointLeg[j + 1] = sib->leg[2];
+        if (right == brokenLeg) {
+            jointEye[j + 1] = mom->eye[dadsEye];
+            jointLeg[j + 2] = brokenLeg->leg[2];
+        }
+
+        if (borrow) {
+            // Three entries over four legs make two one-entry nodes.
+            left->init(mom, jointLeg[0], jointEye[0], jointLeg[1]);
+            right->init(mom, jointLeg[2], jointEye[2], jointLeg[3]);
             mom->eye[dadsEye] = jointEye[1];
             mom->percolateCount(-1);
             return;
@@ -431,13 +423,20 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
         left->leg[2] = jointLeg[2];
         left->eye[0] = jointEye[0];
         left->eye[1] = jointEye[1];
-        left->reCount();
-        left->fixParenting();
+        left->count = 2;
+        if (jointLeg[0]) {  // not leaves: all three legs are there
+            for (int i = 0; i < 3; ++i) {
+                jointLeg[i]->dad = left;
+                left->count += jointLeg[i]->count;
+            }
+        }
         delete right;
-        for (int i = dadsEye; i >= 0; --i) {
-            mom->leg[i + 1] = mom->leg[i];
-            if (i > 0)
-                mom->eye[i] = mom->eye[i - 1];
+        if (dadsEye == 1) {
+            mom->leg[2] = left;
+            mom->eye[1] = mom->eye[0];
+            mom->leg[1] = mom->leg[0];
+        } else {
+            mom->leg[1] = left;
         }
         mom->leg[0] = nullptr;
         mom->eye[0] = ZoBTreeEntry::Page0;
