@@ -267,6 +267,12 @@ ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
 // ---- insertion ------------------------------------------------------------
 
 void ZoBnode::add(const ZoBTreeBase& bt, Eye* page, ZoBnode* c, ZoBTreeBase::KeyOrder order) {
+    if (!c->eye[0]) {
+        // A leaf with room: no node to make, and its count stays exact.
+        c->stick_in(bt, *page, nullptr, order);
+        c->percolateCount(+1);
+        return;
+    }
     // One new node per full node on the way up, and one more when the root splits.
     int needed = 0;
     ZoBnode* node = c;
