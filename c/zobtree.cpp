@@ -115,9 +115,11 @@ struct ByHook {
     void* key;
     int operator()(const ZoBnode::Eye& e) const { return bt.compare(key, e.Key); }
 };
+// The difference of two 16-bit keys has the sign of their order.
 struct ByInt16 {
-    void* key;
-    int operator()(const ZoBnode::Eye& e) const { return ZoBTreeBase::int16Order(key, e.Key); }
+    int key;
+    explicit ByInt16(void* k) : key(int16_t(reinterpret_cast<intptr_t>(k))) {}
+    int operator()(const ZoBnode::Eye& e) const { return key - int16_t(reinterpret_cast<intptr_t>(e.Key)); }
 };
 // Byte order, decided by the prefixes where they differ; equal ones leave it
 // to the texts (inline up to sixteen bytes).
@@ -173,7 +175,7 @@ template <class Compare> ZoBnode* descend(ZoBnode* node, int* found, Compare com
 int compareEyes(const ZoBTreeBase& bt, ZoBTreeBase::KeyOrder order, const ZoBnode::Eye& a, const ZoBnode::Eye& b) {
     switch (order) {
     case ZoBTreeBase::Int16Order:
-        return ZoBTreeBase::int16Order(a.Key, b.Key);
+        return ByInt16(a.Key)(b);
     case ZoBTreeBase::StringOrder: {
         if (a.pre != b.pre)
             return a.pre < b.pre ? -1 : 1;
@@ -197,7 +199,7 @@ uint64_t ZoBnode::prefixOf(void* Key, ZoBTreeBase::KeyOrder order) {
 ZoBnode* ZoBnode::locate(const ZoBTreeBase& bt, void* Key, int* found, ZoBTreeBase::KeyOrder order) {
     switch (order) {
     case ZoBTreeBase::Int16Order:
-        return descend(this, found, ByInt16{Key});
+        return descend(this, found, ByInt16(Key));
     case ZoBTreeBase::StringOrder:
         return descend(this, found, ByString(Key));
     default:
