@@ -236,28 +236,39 @@ ZoBnode* ZoBnode::locateAt(ZoBnode* node, int32_t I, int* found) {
     if (I <= 0)
         return nullptr;  // never found; counting INT32_MIN down would overflow
     // In-order a node is leg[0], eye[0], leg[1], eye[1], leg[2]: step over
-    // each part's entries until I falls inside one. Only the counts of the
-    // legs passed over are read.
+    // each part's entries until I falls inside one. An inner node has leg[1]
+    // and leg[2], and leg[0] exactly when it holds two entries; only the
+    // counts of the legs passed over are read.
     while (node) {
-        if (ZoBnode* l = node->leg[0]) {
-            if (I <= l->count) {
-                node = l;
+        ZoBnode* l1 = node->leg[1];
+        if (!l1) {  // a leaf
+            if (node->eye[0] && --I == 0) {
+                *found = 0;
+                return node;
+            }
+            if (I == 1) {
+                *found = 1;
+                return node;
+            }
+            return nullptr;
+        }
+        if (ZoBnode* l0 = node->leg[0]) {
+            if (I <= l0->count) {
+                node = l0;
                 continue;
             }
-            I -= l->count;
-        }
-        if (node->eye[0] && --I == 0) {
-            *found = 0;
-            return node;
-        }
-        if (ZoBnode* l = node->leg[1]) {
-            if (I <= l->count) {
-                node = l;
-                continue;
+            I -= l0->count + 1;
+            if (I == 0) {
+                *found = 0;
+                return node;
             }
-            I -= l->count;
         }
-        if (node->eye[1] && --I == 0) {
+        if (I <= l1->count) {
+            node = l1;
+            continue;
+        }
+        I -= l1->count + 1;
+        if (I == 0) {
             *found = 1;
             return node;
         }
