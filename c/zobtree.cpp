@@ -508,12 +508,48 @@ void* ZoBTreeBase::_copyVal(void*) const { ZoThrow("copyVal undefined"); }
 
 int32_t ZoBTreeBase::Count() const { return itsRoot ? itsRoot->count : 0; }
 
-const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
-    if (!itsRoot)
+// The tree's members are exported, so one calling another would go through
+// the library's symbol table; the members share these instead.
+namespace {
+const ZoBTreeEntry* entryFor(const ZoBTreeBase& bt, ZoBnode* root, void* Key, ZoBTreeBase::KeyOrder order) {
+    if (!root)
         return nullptr;
     int found;
-    ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
+    ZoBnode* n = root->locate(bt, Key, &found, order);
     return found >= 0 ? &n->eye[found] : nullptr;
+}
+
+const ZoBTreeEntry& entryAt(ZoBnode* root, int32_t I) {
+    int found;
+    ZoBnode* n = ZoBnode::locateAt(root, I, &found);
+    return found >= 0 ? n->eye[found] : ZoBTreeEntry::Page0;
+}
+
+// Takes entry found of node n out of the tree under *root, then hands over
+// what the caller does not keep, so a throwing delItem finds the tree whole.
+// The value is asked for before the rebalancing, which then hides the wait
+// for it: delItem mostly frees it, and it lies far from the nodes.
+void removeEntry(const ZoBTreeBase& bt, ZoBnode** root, ZoBnode* n, int found) {
+    ZoBTreeEntry gone = n->eye[found];
+    __builtin_prefetch(gone.Val);
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, root);
+    bt.delItem(gone.Key, gone.Val);
+}
+
+// The same, but only the key goes to delItem: returns the value.
+void* extractEntry(const ZoBTreeBase& bt, ZoBnode** root, ZoBnode* n, int found) {
+    ZoBTreeEntry gone = n->eye[found];
+    n->eye[found] = ZoBTreeEntry::Page0;
+    ZoBnode::remove(n, found, root);
+    if (gone.Key)
+        bt.delItem(gone.Key, nullptr);
+    return gone.Val;
+}
+}  // namespace
+
+const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
+    return entryFor(*this, itsRoot, Key, order);
 }
 
 const ZoBTreeEntry* ZoBTreeBase::findText(const unsigned char* s, uint16_t n) const {
@@ -530,7 +566,7 @@ int ZoBTreeBase::Remove(void* Key) { return remove(Key, HookOrder); }
 void* ZoBTreeBase::Extract(void* Key) { return extract(Key, HookOrder); }
 
 void* ZoBTreeBase::get(void* Key, KeyOrder order) const {
-    const ZoBTreeEntry* e = find(Key, order);
+    const ZoBTreeEntry* e = entryFor(*this, itsRoot, Key, order);
     return e ? e->Val : nullptr;
 }
 
@@ -570,7 +606,7 @@ int ZoBTreeBase::remove(void* Key, KeyOrder order) {
     ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
     if (found < 0)
         return 0;
-    removeEntry(n, found);
+    removeEntry(*this, &itsRoot, n, found);
     return 1;
 }
 
@@ -579,29 +615,8 @@ int ZoBTreeBase::RemoveAt(int32_t I) {
     ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
     if (found < 0)
         return 0;
-    removeEntry(n, found);
+    removeEntry(*this, &itsRoot, n, found);
     return 1;
-}
-
-// Takes the entry out of the structure, then hands over what the caller
-// does not keep, so a throwing delItem finds the tree whole. The value is
-// asked for before the rebalancing, which then hides the wait for it: delItem
-// mostly frees it, and it lies far from the nodes.
-void ZoBTreeBase::removeEntry(ZoBnode* n, int found) {
-    ZoBTreeEntry gone = n->eye[found];
-    __builtin_prefetch(gone.Val);
-    n->eye[found] = ZoBTreeEntry::Page0;
-    ZoBnode::remove(n, found, &itsRoot);
-    delItem(gone.Key, gone.Val);
-}
-
-void* ZoBTreeBase::extractEntry(ZoBnode* n, int found) {
-    ZoBTreeEntry gone = n->eye[found];
-    n->eye[found] = ZoBTreeEntry::Page0;
-    ZoBnode::remove(n, found, &itsRoot);
-    if (gone.Key)
-        delItem(gone.Key, nullptr);
-    return gone.Val;
 }
 
 void* ZoBTreeBase::extract(void* Key, KeyOrder order) {
@@ -609,13 +624,13 @@ void* ZoBTreeBase::extract(void* Key, KeyOrder order) {
         return nullptr;
     int found;
     ZoBnode* n = itsRoot->locate(*this, Key, &found, order);
-    return found < 0 ? nullptr : extractEntry(n, found);
+    return found < 0 ? nullptr : extractEntry(*this, &itsRoot, n, found);
 }
 
 void* ZoBTreeBase::ExtractAt(int32_t I) {
     int found;
     ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
-    return found < 0 ? nullptr : extractEntry(n, found);
+    return found < 0 ? nullptr : extractEntry(*this, &itsRoot, n, found);
 }
 
 int ZoBTreeBase::Pop(void*& Key, void*& Val) {
@@ -632,26 +647,14 @@ int ZoBTreeBase::Pop(void*& Key, void*& Val) {
 }
 
 void ZoBTreeBase::KeyValAt(int32_t I, void*& Key, void*& Val) const {
-    int found;
-    ZoBnode* n = ZoBnode::locateAt(itsRoot, I, &found);
-    const ZoBTreeEntry& e = found >= 0 ? n->eye[found] : ZoBTreeEntry::Page0;
+    const ZoBTreeEntry& e = entryAt(itsRoot, I);
     Key = e.Key;
     Val = e.Val;
 }
 
-void* ZoBTreeBase::At(int32_t I) const {
-    void* k;
-    void* v;
-    KeyValAt(I, k, v);
-    return v;
-}
+void* ZoBTreeBase::At(int32_t I) const { return entryAt(itsRoot, I).Val; }
 
-void* ZoBTreeBase::KeyAt(int32_t I) const {
-    void* k;
-    void* v;
-    KeyValAt(I, k, v);
-    return k;
-}
+void* ZoBTreeBase::KeyAt(int32_t I) const { return entryAt(itsRoot, I).Key; }
 
 void ZoBTreeBase::Clear() {
     if (itsRoot) {

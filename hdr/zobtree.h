@@ -201,12 +201,6 @@ protected:
     };
 
     ZoBnode* itsRoot;
-
-private:
-    // Takes entry found of node n out of the tree and hands it to delItem.
-    void removeEntry(ZoBnode* n, int found);
-    // The same, but only the key goes to delItem: returns the value.
-    void* extractEntry(ZoBnode* n, int found);
 };
 
 // Iterates a tree in key order. Make::of turns an entry into what the
