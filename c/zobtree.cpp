@@ -402,33 +402,28 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
         ZoBnode* left = mom->leg[dadsEye];
         ZoBnode* right = mom->leg[dadsEye + 1];
 
-        // The pair's entries and the one between them, in order, over their
-        // legs (the broken node's one child, if any, is in its leg[2]).
-        ZoBnode::Eye jointEye[3];
-        ZoBnode* jointLeg[4];
         ZoBnode* sib = left == brokenLeg ? right : left;
-        const bool borrow = sib->eye[0];
-        int j = 0;  // the sibling's first part in the joint arrays
-        if (left == brokenLeg) {
-            jointLeg[0] = brokenLeg->leg[2];
-            jointEye[0] = mom->eye[dadsEye];
-            j = 1;
-        }
-        if (borrow) {
-            jointLeg[j] = sib->leg[0];
-            jointEye[j] = sib->eye[0];
-            ++j;
-        }
-        jointLeg[j] = sib->leg[1];
-        jointEye[j] = sib->eye[1];
-        jointLeg[j + 1] = sib->leg[2];
-        if (right == brokenLeg) {
-            jointEye[j + 1] = mom->eye[dadsEye];
-            jointLeg[j + 2] = brokenLeg->leg[2];
-        }
-
-        if (borrow) {
-            // Three entries over four legs make two one-entry nodes.
+        if (sib->eye[0]) {
+            // Borrow: the pair's three entries, the one between them
+            // included, over their four legs (the broken node's one child,
+            // if any, is in its leg[2]) make two one-entry nodes.
+            ZoBnode::Eye jointEye[3];
+            ZoBnode* jointLeg[4];
+            int j = 0;  // the sibling's first part in the joint arrays
+            if (left == brokenLeg) {
+                jointLeg[0] = brokenLeg->leg[2];
+                jointEye[0] = mom->eye[dadsEye];
+                j = 1;
+            }
+            for (int i = 0; i < 2; ++i) {
+                jointLeg[j + i] = sib->leg[i];
+                jointEye[j + i] = sib->eye[i];
+            }
+            jointLeg[j + 2] = sib->leg[2];
+            if (right == brokenLeg) {
+                jointEye[2] = mom->eye[dadsEye];
+                jointLeg[3] = brokenLeg->leg[2];
+            }
             left->init(mom, jointLeg[0], jointEye[0], jointLeg[1]);
             right->init(mom, jointLeg[2], jointEye[2], jointLeg[3]);
             mom->eye[dadsEye] = jointEye[1];
@@ -436,17 +431,25 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
             return;
         }
 
-        // Merge: two entries over three legs make one full node.
-        left->leg[0] = jointLeg[0];
-        left->leg[1] = jointLeg[1];
-        left->leg[2] = jointLeg[2];
-        left->eye[0] = jointEye[0];
-        left->eye[1] = jointEye[1];
+        // Merge: the sibling's one entry and the one between them, over
+        // three legs, make one full node in left.
+        if (left == brokenLeg) {
+            left->leg[0] = left->leg[2];
+            left->eye[0] = mom->eye[dadsEye];
+            left->leg[1] = right->leg[1];
+            left->eye[1] = right->eye[1];
+        } else {
+            left->leg[0] = left->leg[1];
+            left->eye[0] = left->eye[1];
+            left->leg[1] = left->leg[2];
+            left->eye[1] = mom->eye[dadsEye];
+        }
+        left->leg[2] = right->leg[2];
         left->count = 2;
-        if (jointLeg[0]) {  // not leaves: all three legs are there
-            for (int i = 0; i < 3; ++i) {
-                jointLeg[i]->dad = left;
-                left->count += jointLeg[i]->count;
+        if (left->leg[0]) {  // not leaves: all three legs are there
+            for (ZoBnode* l : left->leg) {
+                l->dad = left;
+                left->count += l->count;
             }
         }
         delete right;
