@@ -127,19 +127,25 @@ TEST(ZoBTreeRemove, WorkedExampleMergesThenBorrows) {
 
 TEST(ZoBTreeRemove, ShapesAfterBorrowMergeAndSuccessor) {
     struct Case {
-        int upTo, gone;
+        std::vector<int> keys;  // inserted in this order
+        int gone;
         const char *before, *after;
     };
+    const std::vector<int> upTo5{1, 2, 3, 4, 5}, upTo7{1, 2, 3, 4, 5, 6, 7};
     const Case cases[] = {
-        {5, 3, "(2 4 (1) (3) (5))", "(4 (1 2) (5))"},                  // siblings tie: merge left
-        {5, 1, "(2 4 (1) (3) (5))", "(4 (2 3) (5))"},                  // only a right sibling
-        {4, 1, "(2 (1) (3 4))", "(3 (2) (4))"},                        // borrow from the right
-        {7, 4, "(4 (2 (1) (3)) (6 (5) (7)))", "(2 5 (1) (3) (6 7))"},  // successor, two merges
-        {7, 6, "(4 (2 (1) (3)) (6 (5) (7)))", "(2 4 (1) (3) (5 7))"},
+        {upTo5, 3, "(2 4 (1) (3) (5))", "(4 (1 2) (5))"},                  // siblings tie: merge left
+        {upTo5, 1, "(2 4 (1) (3) (5))", "(4 (2 3) (5))"},                  // only a right sibling
+        {{1, 2, 3, 4}, 1, "(2 (1) (3 4))", "(3 (2) (4))"},                 // borrow from the right
+        {{2, 3, 4, 1}, 4, "(3 (1 2) (4))", "(2 (1) (3))"},                 // borrow from the left
+        {upTo7, 4, "(4 (2 (1) (3)) (6 (5) (7)))", "(2 5 (1) (3) (6 7))"},  // successor, two merges
+        {upTo7, 6, "(4 (2 (1) (3)) (6 (5) (7)))", "(2 4 (1) (3) (5 7))"},
+        // A merged leaf leaves its parent empty, which borrows from its sibling.
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 1, "(4 (2 (1) (3)) (6 8 (5) (7) (9)))", "(6 (4 (2 3) (5)) (8 (7) (9)))"},
+        {{9, 8, 7, 6, 5, 4, 3, 2, 1}, 9, "(6 (2 4 (1) (3) (5)) (8 (7) (9)))", "(4 (2 (1) (3)) (6 (5) (7 8)))"},
     };
     for (const Case& c : cases) {
         IntTree t;
-        for (int k = 1; k <= c.upTo; ++k)
+        for (int k : c.keys)
             t.put(k, k);
         ASSERT_EQ(t.shape(), c.before);
         EXPECT_EQ(t.remove(c.gone), 1);
