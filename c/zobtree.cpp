@@ -551,9 +551,7 @@ void* extractEntry(const ZoBTreeBase& bt, ZoBnode** root, ZoBnode* n, int found)
 }
 }  // namespace
 
-const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const {
-    return entryFor(*this, itsRoot, Key, order);
-}
+const ZoBTreeEntry* ZoBTreeBase::find(void* Key, KeyOrder order) const { return entryFor(*this, itsRoot, Key, order); }
 
 const ZoBTreeEntry* ZoBTreeBase::findText(const unsigned char* s, uint16_t n) const {
     if (!itsRoot)
