@@ -179,14 +179,47 @@ inline std::size_t firstDifference(const unsigned char* a, const unsigned char* 
 }
 }  // namespace
 
+namespace {
+// Copies n bytes that do not overlap. Most strings are short: up to sixteen
+// bytes are moved inline, with two loads and two stores that may overlap, so
+// that building or copying one makes no call.
+inline void copyBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+}  // namespace
+
 String::String() : buf(ChunkSetType::EmptyBuf), length(0), offset(0) {}
 
-String::String(const char* s) : String(s, s ? cutLength(std::strlen(s)) : 0) {}
+String::String(const char* s) : length(s ? cutLength(std::strlen(s)) : 0) {
+    allocateBuffer();
+    if (length) {
+        copyBytes(buf, reinterpret_cast<const unsigned char*>(s), length);
+        buf[length] = 0;
+    }
+}
 
 String::String(const char* s, uint16_t n) : length(s ? n : 0) {
     allocateBuffer();
     if (length) {
-        std::memcpy(buf, s, length);
+        copyBytes(buf, reinterpret_cast<const unsigned char*>(s), length);
         buf[length] = 0;
     }
 }
@@ -207,7 +240,7 @@ String::String(const String& other) : length(other.length) {
     }
     allocateBuffer();
     if (length) {
-        std::memcpy(buf, other.buf, length);
+        copyBytes(buf, other.buf, length);
         buf[length] = 0;
     }
 }
