@@ -7,7 +7,8 @@
 // is given back to the host as soon as its last slot is back. In front of the
 // lists each thread caches free slots of every class (zoslots.h), so that
 // new and delete of a pooled object take no lock and no atomic instruction
-// unless the cache is empty or full.
+// unless the cache is empty or full; those fast paths are inline in zomem.h,
+// their slow halves here.
 //
 // Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
 // 64 KB, so the chunk of a slot is its address with the low 16 bits cleared
@@ -69,9 +70,13 @@ ZoMemChunkType* chunkOf(const void* p) { return reinterpret_cast<ZoMemChunkType*
 unsigned slotSizeOf(unsigned cls) { return ChunkSizeUnit * cls + ChunkSizeUnit; }
 
 ZoSlotCache NoCaches[MaxDifferentChunks];  // all zero, never written
-thread_local ZoSlotCache* MyCaches __attribute__((tls_model("initial-exec"))) = NoCaches;
 
-struct HeapPool {
+}  // namespace
+
+__thread ZoSlotCache* ZoMem::Caches = NoCaches;
+
+// The heap's chunks as a pool of the thread caches (zoslots.h).
+struct ZoMemPool {
     static constexpr unsigned Classes = MaxDifferentChunks;
     static constexpr unsigned CacheBytes = 8192;
     static unsigned slotSize(unsigned cls) { return slotSizeOf(cls); }
@@ -88,11 +93,12 @@ struct HeapPool {
         c->~ZoMemChunkType();
         hostFreeBlock(c);
     }
-    static ZoSlotCache*& mine() { return MyCaches; }
+    static ZoSlotCache*& mine() { return ZoMem::Caches; }
     static ZoSlotCache* nil() { return NoCaches; }
 };
-using HeapCaches = ZoThreadCaches<HeapPool>;
 
+namespace {
+using HeapCaches = ZoThreadCaches<ZoMemPool>;
 }  // namespace
 
 unsigned ZoMemHeap::classOf(std::size_t reqsize) {
@@ -117,18 +123,18 @@ unsigned ZoMemHeap::capacity(unsigned sizeClass) { return SlotArea / slotSizeOf(
 
 uint16_t* ZoMemHeap::plateOf(const void* object) { return &chunkOf(object)->H.Plate; }
 
-void* ZoMem::operator new(std::size_t reqsize) {
+// The slow halves of new and delete: the general heap, the cache's batches,
+// the signature check's raise.
+void* ZoMem::newSlow(std::size_t reqsize) {
     unsigned cls = classOf(reqsize);
     if (cls == MaxDifferentChunks)
         return ::operator new(reqsize);
-    if (void* p = MyCaches[cls].pop(slotSizeOf(cls), unsigned(reqsize)))
-        return p;
     if (void* p = HeapCaches::take(cls, unsigned(reqsize)))
         return p;
     return ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory", holding nothing
 }
 
-void ZoMem::operator delete(void* place, std::size_t size) noexcept {
+void ZoMem::deleteSlow(void* place, std::size_t size) noexcept {
     if (!place)
         return;
     unsigned cls = classOf(size);
@@ -138,8 +144,7 @@ void ZoMem::operator delete(void* place, std::size_t size) noexcept {
     }
     if (chunkOf(place)->H.Plate != ChunkSignature)
         ZoThrow("SubAllocator Heap Corruption detected during delete");  // ends in std::terminate
-    if (!MyCaches[cls].push(place, slotSizeOf(cls)))
-        HeapCaches::give(cls, place);
+    HeapCaches::give(cls, place);
 }
 
 void* ZoMem::operator new(std::size_t reqsize, std::align_val_t align) { return ::operator new(reqsize, align); }

@@ -2,12 +2,18 @@
 #ifndef ZOMEMINT_H
 #define ZOMEMINT_H
 
+#include "zomem.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace ZoMemHeap {
-enum : unsigned { ChunkSizeUnit = 4, MaxDifferentChunks = 256, SubAllocBufSize = 65002 };
-enum : uint16_t { ChunkSignature = 0xD0D0 };
+enum : unsigned {
+    ChunkSizeUnit = unsigned(ZoMem::SizeUnit),
+    MaxDifferentChunks = unsigned(ZoMem::MaxPooled / ZoMem::SizeUnit),
+    SubAllocBufSize = 65002
+};
+enum : uint16_t { ChunkSignature = ZoMem::Plate };
 
 unsigned classOf(std::size_t reqsize);  // MaxDifferentChunks for the general heap
 unsigned liveChunks(unsigned sizeClass);

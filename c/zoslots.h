@@ -34,6 +34,7 @@
 #define ZOUT_ZOSLOTS_H
 
 #include "zoasan.h"
+#include "zomem.h"
 #include "zoshared.h"
 
 #include "hostblock.h"
@@ -42,6 +43,8 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+static_assert(ZoSlotCache::ChunkBytes == HostBlockSize, "shared chunks are host blocks");
 
 struct ZoSlotChunk {
     uint16_t Plate;       // the pool's signature
@@ -77,10 +80,7 @@ struct ZoSlotChunk {
     unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
 
     // The chunk of a slot in a HostBlockSize chunk, and the slot's offset in it.
-    static ZoSlotChunk* of(const void* slot) {
-        return reinterpret_cast<ZoSlotChunk*>(reinterpret_cast<std::uintptr_t>(slot) &
-                                              ~std::uintptr_t(HostBlockSize - 1));
-    }
+    static ZoSlotChunk* of(const void* slot) { return ZoSlotCache::chunkOf(slot); }
     static uint16_t offsetOf(const void* slot) {
         return uint16_t(reinterpret_cast<std::uintptr_t>(slot) & (HostBlockSize - 1));
     }
@@ -132,186 +132,93 @@ struct ZoSlotChunk {
     }
 };
 
-// A thread's cache of free slots of one size class, in two lists linked
-// through the slots' first eight bytes, newest first. Mine holds slots of the
-// chunk the cache was last filled from (Current), taken in a batch under the
-// lock and freed back to it by this thread; the slot freed last is taken
-// first. Back holds slots of other chunks freed by this thread; they go back
-// to their chunks in a batch when the list is full, and whenever the cache is
-// filled, so that a chunk emptied by a run of releases is given back to the
-// host before the next run of allocations. Reusing only Current's slots keeps
-// the slots of many chunks from pinning each of them; the one exception is
-// the slot freed last, which is always the next one taken (BackFirst). Each list
-// holds at most Limit slots; a Limit of 0 (every class before the thread's
-// first slow call, and classes whose slots are too small for the link) sends
-// every call to the pool.
-struct alignas(64) ZoSlotCache {  // one cache line
-    void* Mine;
-    uint32_t MineHeld;
-    uint32_t Limit;
-    ZoSlotChunk* Current;
-    void* Back;
-    uint32_t BackHeld;
-    bool BackFirst;        // the slot freed last went to Back
-    unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
-    unsigned char* FreshEnd;
+// The batches of a thread's slot cache (ZoSlotCache, zomem.h, whose inline
+// pop and push are the fast paths of both pools).
 
-    // The most slots a list keeps: about bytes, 8 to 4096 slots.
-    static uint32_t limitFor(unsigned slotSize, unsigned bytes) {
-        if (slotSize < sizeof(void*))
-            return 0;
-        const unsigned n = bytes / slotSize;
-        return n < 8 ? 8 : (n > 4096 ? 4096 : n);
-    }
+// With the pool's lock held: gives Back's slots back.
+template <class Release> void ZoSlotCache::returnBack(Release release) {
+    drain(Back, BackHeld, 0, release);
+    BackFirst = false;
+}
 
-    // A cached slot with used bytes open to its user, or null.
-    void* pop(unsigned slotSize, unsigned used) {
-        void* p;
-        if (BackFirst) {
-            BackFirst = false;
-            p = Back;
-            Back = linkOf(p);
-            --BackHeld;
-        } else if ((p = Mine) != nullptr) {
-            Mine = linkOf(p);
-            --MineHeld;
-        } else if (Fresh != FreshEnd) {
-            p = Fresh;
-            Fresh += slotSize;
-        } else {
-            return nullptr;
-        }
-#ifdef ZOUT_POISON_SLOTS
-        ZoPoison(p, slotSize);
-        ZoUnpoison(p, used);
-#else
-        (void)slotSize;
-        (void)used;
-#endif
-        return p;
-    }
-    // Caches a freed slot; false when its list is full.
-    bool push(void* p, unsigned slotSize) {
-        if (ZoSlotChunk::of(p) == Current) {
-            if (MineHeld >= Limit)
-                return false;
-            link(p, Mine, slotSize);
-            Mine = p;
-            ++MineHeld;
-            BackFirst = false;
-            return true;
-        }
-        if (BackHeld >= Limit)
-            return false;
-        link(p, Back, slotSize);
-        Back = p;
-        ++BackHeld;
-        BackFirst = true;
-        return true;
-    }
-
-    // With the pool's lock held: gives Back's slots back.
-    template <class Release> void returnBack(Release release) {
-        drain(Back, BackHeld, 0, release);
-        BackFirst = false;
-    }
-    // With the pool's lock held and nothing of Current left: takes up to n
-    // slots from the chunk at the head of the list first designates, which
-    // has one. Slots of a chunk that has never had one back are taken from
-    // its frontier in one piece.
-    void fill(ZoSlotChunk** first, unsigned n) {
-        ZoSlotChunk* c = *first;
-        Current = c;
-        if (!c->Freedman) {
-            if (n > c->FreeCount)
-                n = c->FreeCount;
-            Fresh = c->base() + c->Frontier;
-            FreshEnd = Fresh + n * c->SlotSize;
-            c->Frontier = uint16_t(c->Frontier + n * c->SlotSize);
-            c->FreeCount = uint16_t(c->FreeCount - n);
-            if (c->FreeCount == 0)
-                c->unlink();
-            return;
-        }
-        unsigned got = 0;
-        do {
-            unsigned char* p = c->base() + c->take(0);  // a full chunk leaves the list
-            link(p, Mine, c->SlotSize);
-            Mine = p;
-        } while (++got < n && c->Freedman);
-        MineHeld = got;
-    }
-    // With the pool's lock held: frees room in the list that p would go to,
-    // keeping the newest half of Mine, none of Back.
-    template <class Release> void makeRoom(void* p, Release release) {
-        if (ZoSlotChunk::of(p) == Current)
-            drain(Mine, MineHeld, Limit / 2, release);
-        else
-            returnBack(release);
-    }
-    // With the pool's lock held: gives every cached slot back.
-    template <class Release> void empty(Release release) {
-        drain(Mine, MineHeld, 0, release);
-        returnBack(release);
-        if (Fresh != FreshEnd) {
-            const unsigned slotSize = Current->SlotSize;  // the last slot may free Current
-            for (; Fresh != FreshEnd; Fresh += slotSize)
-                giveBack(Fresh, release);
-        }
-    }
-
-    // Gives a slot back to its chunk, and an entirely free chunk, taken off
-    // its list, to release.
-    template <class Release> static void giveBack(void* p, Release release) {
-        ZoSlotChunk* c = ZoSlotChunk::of(p);
-        if (c->give(ZoSlotChunk::offsetOf(p))) {
+// With the pool's lock held and nothing of Current left: takes up to n
+// slots from the chunk at the head of the list first designates, which
+// has one. Slots of a chunk that has never had one back are taken from
+// its frontier in one piece.
+inline void ZoSlotCache::fill(ZoSlotChunk** first, unsigned n) {
+    ZoSlotChunk* c = *first;
+    Current = c;
+    if (!c->Freedman) {
+        if (n > c->FreeCount)
+            n = c->FreeCount;
+        Fresh = c->base() + c->Frontier;
+        FreshEnd = Fresh + n * c->SlotSize;
+        c->Frontier = uint16_t(c->Frontier + n * c->SlotSize);
+        c->FreeCount = uint16_t(c->FreeCount - n);
+        if (c->FreeCount == 0)
             c->unlink();
-            release(c);
-        }
+        return;
     }
+    unsigned got = 0;
+    do {
+        unsigned char* p = c->base() + c->take(0);  // a full chunk leaves the list
+        link(p, Mine, c->SlotSize);
+        Mine = p;
+    } while (++got < n && c->Freedman);
+    MineHeld = got;
+}
 
-private:
-    // Gives every slot of list but its keep newest back to its chunk.
-    template <class Release> static void drain(void*& list, uint32_t& held, unsigned keep, Release release) {
-        void* rest = list;
-        if (keep == 0) {
-            list = nullptr;
-        } else {
-            void* last = list;
-            for (unsigned i = 1; last && i < keep; ++i)
-                last = peek(last);
-            if (!last)
-                return;
-            rest = peek(last);
-            poke(last, nullptr);
-        }
-        while (rest) {
-            void* next = linkOf(rest);
-            giveBack(rest, release);
-            --held;
-            rest = next;
-        }
+// With the pool's lock held: frees room in the list that p would go to,
+// keeping the newest half of Mine, none of Back.
+template <class Release> void ZoSlotCache::makeRoom(void* p, Release release) {
+    if (chunkOf(p) == Current)
+        drain(Mine, MineHeld, Limit / 2, release);
+    else
+        returnBack(release);
+}
+
+// With the pool's lock held: gives every cached slot back.
+template <class Release> void ZoSlotCache::empty(Release release) {
+    drain(Mine, MineHeld, 0, release);
+    returnBack(release);
+    if (Fresh != FreshEnd) {
+        const unsigned slotSize = Current->SlotSize;  // the last slot may free Current
+        for (; Fresh != FreshEnd; Fresh += slotSize)
+            giveBack(Fresh, release);
     }
-    // The link of a slot leaving the list, read before the slot is used.
-    static void* linkOf(void* p) {
-        ZoUnpoison(p, sizeof(void*));
-        void* next;
-        std::memcpy(&next, p, sizeof next);
-        return next;
+}
+
+// Gives a slot back to its chunk, and an entirely free chunk, taken off
+// its list, to release.
+template <class Release> void ZoSlotCache::giveBack(void* p, Release release) {
+    ZoSlotChunk* c = ZoSlotChunk::of(p);
+    if (c->give(ZoSlotChunk::offsetOf(p))) {
+        c->unlink();
+        release(c);
     }
-    // The link of a slot that stays on the list: read, and poisoned again.
-    static void* peek(void* p) {
-        void* next = linkOf(p);
-        ZoPoison(p, sizeof(void*));
-        return next;
+}
+
+// Gives every slot of list but its keep newest back to its chunk.
+template <class Release> void ZoSlotCache::drain(void*& list, uint32_t& held, unsigned keep, Release release) {
+    void* rest = list;
+    if (keep == 0) {
+        list = nullptr;
+    } else {
+        void* last = list;
+        for (unsigned i = 1; last && i < keep; ++i)
+            last = peek(last);
+        if (!last)
+            return;
+        rest = peek(last);
+        poke(last, nullptr);
     }
-    static void poke(void* p, void* next) { link(p, next, sizeof(void*)); }
-    static void link(void* p, void* next, unsigned slotSize) {
-        ZoUnpoison(p, sizeof(void*));
-        std::memcpy(p, &next, sizeof next);
-        ZoPoison(p, slotSize);
+    while (rest) {
+        void* next = linkOf(rest);
+        giveBack(rest, release);
+        --held;
+        rest = next;
     }
-};
+}
 
 // The per-thread caches of one pool and the pool's slow paths behind them.
 // Pool gives:

@@ -3,14 +3,142 @@
 // 1024 bytes; larger ones come from the general heap. A pooled object's slot
 // offset in its chunk is the low 16 bits of its address (chunks are 64 KB
 // aligned), so objects carry no bookkeeping of their own.
+//
+// new and delete of a pooled object take and give a slot on the calling
+// thread's cache inline (ZoSlotCache below; the size of a class is known
+// where it is made and destroyed, so the size class is found at compile
+// time); everything else is in zomem.cpp.
 #ifndef ZOUT_ZOMEM_H
 #define ZOUT_ZOMEM_H
 
+#include "zoasan.h"
 #include "zonocopy.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+
+struct ZoSlotChunk;
+
+// Internal to the library's headers; not an interface of its own. A thread's
+// cache of free slots of one size class, in front of the lock of the pool the
+// class belongs to (the small-object heap, the string storage; c/zoslots.h
+// defines the batches that fill and empty it), in two lists linked through
+// the slots' first eight bytes, newest first. Mine holds slots of the chunk
+// the cache was last filled from (Current), taken in a batch under the lock
+// and freed back to it by this thread; the slot freed last is taken first.
+// Back holds slots of other chunks freed by this thread; they go back to
+// their chunks in a batch when the list is full, and whenever the cache is
+// filled, so that a chunk emptied by a run of releases is given back to the
+// host before the next run of allocations. Reusing only Current's slots keeps
+// the slots of many chunks from pinning each of them; the one exception is
+// the slot freed last, which is always the next one taken (BackFirst). Each
+// list holds at most Limit slots; a Limit of 0 (every class before the
+// thread's first slow call, and classes whose slots are too small for the
+// link) sends every call to the pool.
+struct alignas(64) ZoSlotCache {  // one cache line
+    // Chunks are blocks of ChunkBytes at multiples of ChunkBytes.
+    static constexpr std::size_t ChunkBytes = 65536;
+
+    void* Mine;
+    uint32_t MineHeld;
+    uint32_t Limit;
+    ZoSlotChunk* Current;
+    void* Back;
+    uint32_t BackHeld;
+    bool BackFirst;        // the slot freed last went to Back
+    unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
+    unsigned char* FreshEnd;
+
+    // The chunk of a slot.
+    static ZoSlotChunk* chunkOf(const void* slot) {
+        return reinterpret_cast<ZoSlotChunk*>(reinterpret_cast<std::uintptr_t>(slot) & ~std::uintptr_t(ChunkBytes - 1));
+    }
+
+    // The most slots a list keeps: about bytes, 8 to 4096 slots.
+    static uint32_t limitFor(unsigned slotSize, unsigned bytes) {
+        if (slotSize < sizeof(void*))
+            return 0;
+        const unsigned n = bytes / slotSize;
+        return n < 8 ? 8 : (n > 4096 ? 4096 : n);
+    }
+
+    // A cached slot with used bytes open to its user, or null.
+    void* pop(unsigned slotSize, unsigned used) {
+        void* p;
+        if (BackFirst) {
+            BackFirst = false;
+            p = Back;
+            Back = linkOf(p);
+            --BackHeld;
+        } else if ((p = Mine) != nullptr) {
+            Mine = linkOf(p);
+            --MineHeld;
+        } else if (Fresh != FreshEnd) {
+            p = Fresh;
+            Fresh += slotSize;
+        } else {
+            return nullptr;
+        }
+#ifdef ZOUT_POISON_SLOTS
+        ZoPoison(p, slotSize);
+        ZoUnpoison(p, used);
+#else
+        (void)slotSize;
+        (void)used;
+#endif
+        return p;
+    }
+    // Caches a freed slot; false when its list is full.
+    bool push(void* p, unsigned slotSize) {
+        if (chunkOf(p) == Current) {
+            if (MineHeld >= Limit)
+                return false;
+            link(p, Mine, slotSize);
+            Mine = p;
+            ++MineHeld;
+            BackFirst = false;
+            return true;
+        }
+        if (BackHeld >= Limit)
+            return false;
+        link(p, Back, slotSize);
+        Back = p;
+        ++BackHeld;
+        BackFirst = true;
+        return true;
+    }
+
+    // The batches, with the pool's lock held (c/zoslots.h).
+    template <class Release> void returnBack(Release release);
+    inline void fill(ZoSlotChunk** first, unsigned n);
+    template <class Release> void makeRoom(void* p, Release release);
+    template <class Release> void empty(Release release);
+    template <class Release> static void giveBack(void* p, Release release);
+
+private:
+    template <class Release> static void drain(void*& list, uint32_t& held, unsigned keep, Release release);
+    // The link of a slot leaving the list, read before the slot is used.
+    static void* linkOf(void* p) {
+        ZoUnpoison(p, sizeof(void*));
+        void* next;
+        std::memcpy(&next, p, sizeof next);
+        return next;
+    }
+    // The link of a slot that stays on the list: read, and poisoned again.
+    static void* peek(void* p) {
+        void* next = linkOf(p);
+        ZoPoison(p, sizeof(void*));
+        return next;
+    }
+    static void poke(void* p, void* next) { link(p, next, sizeof(void*)); }
+    static void link(void* p, void* next, unsigned slotSize) {
+        ZoUnpoison(p, sizeof(void*));
+        std::memcpy(p, &next, sizeof next);
+        ZoPoison(p, slotSize);
+    }
+};
 
 class ZO_API ZoMem {
 public:
@@ -19,18 +147,47 @@ public:
     ZoMem& operator=(const ZoMem&) = default;
     virtual ~ZoMem() = default;
 
-    static void* operator new(std::size_t reqsize);
+    static void* operator new(std::size_t reqsize) {
+        if (reqsize - 1 < MaxPooled) {
+            const unsigned cls = unsigned((reqsize - 1) / SizeUnit);
+            if (void* p = Caches[cls].pop(SizeUnit * cls + SizeUnit, unsigned(reqsize)))
+                return p;
+        }
+        return newSlow(reqsize);
+    }
     // Raises "SubAllocator Heap Corruption detected during delete" when the
     // chunk of a pooled object has lost its signature, and releases nothing.
     // A deallocation function cannot let an exception out, so the raise ends
     // the process through std::terminate.
-    static void operator delete(void* place, std::size_t size) noexcept;
+    static void operator delete(void* place, std::size_t size) noexcept {
+        if (place && size - 1 < MaxPooled) {
+            uint16_t plate;
+            std::memcpy(&plate, ZoSlotCache::chunkOf(place), sizeof plate);
+            const unsigned cls = unsigned((size - 1) / SizeUnit);
+            if (plate == Plate && Caches[cls].push(place, SizeUnit * cls + SizeUnit))
+                return;
+        }
+        deleteSlow(place, size);
+    }
     // Classes aligned beyond the default of new (16 bytes on this host) come
     // from the general heap, whatever their size.
     static void* operator new(std::size_t reqsize, std::align_val_t align);
     static void operator delete(void* place, std::size_t size, std::align_val_t align) noexcept;
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
+
+    // The pool's size classes (SizeUnit bytes apart, up to MaxPooled) and the
+    // signature at the start of its chunks.
+    static constexpr std::size_t SizeUnit = 4, MaxPooled = 1024;
+    static constexpr uint16_t Plate = 0xD0D0;
+
+private:
+    friend struct ZoMemPool;  // zomem.cpp
+    static void* newSlow(std::size_t reqsize);
+    static void deleteSlow(void* place, std::size_t size) noexcept;
+    // The calling thread's caches, one per size class; caches of Limit 0
+    // until its first slow call (zomem.cpp).
+    static __thread ZoSlotCache* Caches __attribute__((tls_model("initial-exec")));
 };
 
 #endif
