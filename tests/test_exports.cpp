@@ -23,15 +23,15 @@ void* library() {
 TEST(Exports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_NE(library(), nullptr) << dlerror();
     const char* exported[] = {
-        "_ZN6String11EmptyStringE",  // String::EmptyString
-        "_ZN6ZoLock8lockFlagE",      // ZoLock::lockFlag
-        "_ZN8ZoLocker1eE",           // ZoLocker::e
-        "_Z10ZoCheckNewPv",          // ZoCheckNew(void*)
-        "_ZN5ZoMemnwEm",             // ZoMem::operator new
-        "_ZN5ZoIni8EmptyIniE",       // ZoIni::EmptyIni
-        "_ZN5ZoIni12EmptySectionE",  // ZoIni::EmptySection
-        "_ZN6ZoLang7curLangE",       // ZoLang::curLang
-        "_Z5ZoLogRK6String",         // ZoLog(const String&)
+        "_ZN6String11EmptyStringE",      // String::EmptyString
+        "_ZN6ZoLock8lockFlagE",          // ZoLock::lockFlag
+        "_ZN8ZoLocker1eE",               // ZoLocker::e
+        "_Z10ZoCheckNewPv",              // ZoCheckNew(void*)
+        "_ZN5ZoMemnwEmSt11align_val_t",  // ZoMem::operator new, aligned
+        "_ZN5ZoIni8EmptyIniE",           // ZoIni::EmptyIni
+        "_ZN5ZoIni12EmptySectionE",      // ZoIni::EmptySection
+        "_ZN6ZoLang7curLangE",           // ZoLang::curLang
+        "_Z5ZoLogRK6String",             // ZoLog(const String&)
     };
     for (const char* name : exported)
         EXPECT_NE(dlsym(library(), name), nullptr) << name;
