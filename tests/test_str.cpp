@@ -43,6 +43,30 @@ TEST(StringCore, EmptyStringsUseNoBuffer) {
     EXPECT_STREQ(String::EmptyString.C(), "");
 }
 
+// Short texts are copied in pieces that overlap, differently below 4, 8 and
+// 16 bytes: every length around those steps keeps every byte, and a copy
+// ends its text with a zero even where its source has none (StringBuf).
+TEST(StringCore, BuildingAndCopyingKeepEveryByteAtEveryLength) {
+    char source[41];
+    for (int i = 0; i < 40; ++i)
+        source[i] = char('A' + i);
+    for (uint16_t n = 0; n <= 40; ++n) {
+        const std::string want(source, n);
+        source[n] = 0;
+        const String built(static_cast<const char*>(source)), counted(source, n), copy(built);
+        for (const String* s : {&built, &counted, &copy}) {
+            EXPECT_EQ(text(*s), want) << n;
+            EXPECT_EQ(s->CString()[n], 0) << n;
+        }
+        source[n] = char('A' + n);
+    }
+    StringBuf b(10);
+    std::memcpy(b.buf(), "abcdefghij", 10);
+    b.shrinkTo(7);
+    const String copy(b.s());
+    EXPECT_STREQ(copy.C(), "abcdefg");
+}
+
 TEST(StringCore, KeepsEmbeddedZeros) {
     String s("a\0b", 3);
     EXPECT_EQ(s.len(), 3);
