@@ -180,28 +180,37 @@ inline std::size_t firstDifference(const unsigned char* a, const unsigned char* 
 }  // namespace
 
 namespace {
+// The first and the last sizeof(Word) of n bytes, sizeof(Word) <= n <= 2 *
+// sizeof(Word), in two loads and two stores that may overlap.
+template <class Word> inline void copyEnds(unsigned char* to, const unsigned char* from, std::size_t n) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies n bytes that do not overlap. Most strings are short: up to sixteen
-// bytes are moved inline, with two loads and two stores that may overlap, so
-// that building or copying one makes no call.
+// bytes are moved inline, so that building or copying one makes no call.
 inline void copyBytes(unsigned char* to, const unsigned char* from, std::size_t n) {
     if (n > 16) {
         std::memcpy(to, from, n);
     } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
+        copyEnds<uint64_t>(to, from, n);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
+        copyEnds<uint32_t>(to, from, n);
     } else if (n) {
         to[0] = from[0];
         to[n / 2] = from[n / 2];
         to[n - 1] = from[n - 1];
+    }
+}
+
+// The n characters of a new string's buffer, and the zero after them.
+inline void putText(unsigned char* buf, const unsigned char* from, uint32_t n) {
+    if (n) {
+        copyBytes(buf, from, n);
+        buf[n] = 0;
     }
 }
 }  // namespace
@@ -210,18 +219,12 @@ String::String() : buf(ChunkSetType::EmptyBuf), length(0), offset(0) {}
 
 String::String(const char* s) : length(s ? cutLength(std::strlen(s)) : 0) {
     allocateBuffer();
-    if (length) {
-        copyBytes(buf, reinterpret_cast<const unsigned char*>(s), length);
-        buf[length] = 0;
-    }
+    putText(buf, reinterpret_cast<const unsigned char*>(s), length);
 }
 
 String::String(const char* s, uint16_t n) : length(s ? n : 0) {
     allocateBuffer();
-    if (length) {
-        copyBytes(buf, reinterpret_cast<const unsigned char*>(s), length);
-        buf[length] = 0;
-    }
+    putText(buf, reinterpret_cast<const unsigned char*>(s), length);
 }
 
 String::String(char c, uint16_t n) : length(n) {
@@ -239,10 +242,7 @@ String::String(const String& other) : length(other.length) {
         return;
     }
     allocateBuffer();
-    if (length) {
-        copyBytes(buf, other.buf, length);
-        buf[length] = 0;
-    }
+    putText(buf, other.buf, length);  // not length + 1: a StringBuf's text may have no zero after it
 }
 
 String::String(String&& other) noexcept : buf(other.buf), length(other.length), offset(other.offset) {
