@@ -99,7 +99,8 @@ private:
 };
 
 // Reads the file under its lock and hands its text to edit, which fills out
-// and says whether there is anything to write; false when the file could not
+// (or edits the text in place and swaps it into out) and says whether there
+// is anything to write; false when the file could not
 // be locked, read or written, with errno from the step that failed (the
 // platform keeps it across unlocking).
 template <class Edit> bool changeFile(const String& name, Edit edit) {
@@ -114,8 +115,9 @@ template <class Edit> bool changeFile(const String& name, Edit edit) {
 
 // The text with line's entry put into section sec; false, with nothing to
 // write, when keepSame is set and reading the text gives the key that value
-// already.
-bool editPut(const std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame) {
+// already. A line rewritten where it stands is replaced inside text, which
+// then moves into out: the file's bytes are not copied once more.
+bool editPut(std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame) {
     const String lowSec = sec.lower();
     // The unnamed section begins at the start of the text.
     bool mySect = lowSec.empty();
@@ -158,10 +160,12 @@ bool editPut(const std::string& text, std::string& out, const String& sec, const
     if (readVal && readLen == line.val.len() && std::memcmp(readVal, line.val.C(), readLen) == 0)
         return false;
     if (at0 != UINT64_MAX) {
-        out.assign(text, 0, at0);
-        ZoIniAppendEntry(out, line, Eol);
-        out.append(text, at1, std::string::npos);
+        std::string entry;
+        ZoIniAppendEntry(entry, line, Eol);
+        text.replace(at0, at1 - at0, entry);
+        out.swap(text);
     } else if (pos != UINT64_MAX) {
+        out.reserve(text.size() + line.key.len() + line.val.len() + 8);
         out.assign(text, 0, pos);
         endOpenLine(out);
         ZoIniAppendEntry(out, line, Eol);
@@ -364,7 +368,7 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {
-        auto edit = [&](const std::string& text, std::string& out) {
+        auto edit = [&](std::string& text, std::string& out) {
             return editPut(text, out, sec, *line.p(), keepSame);
         };
         if (!changeFile(fName, edit))
