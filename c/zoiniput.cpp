@@ -100,9 +100,9 @@ private:
 
 // Reads the file under its lock and hands its text to edit, which fills out
 // (or edits the text in place and swaps it into out) and says whether there
-// is anything to write; false when the file could not
-// be locked, read or written, with errno from the step that failed (the
-// platform keeps it across unlocking).
+// is anything to write; false when the file could not be locked, read or
+// written, with errno from the step that failed (the platform keeps it
+// across unlocking).
 template <class Edit> bool changeFile(const String& name, Edit edit) {
     FileChange change(name);
     std::string text, out;
@@ -368,9 +368,7 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
     if (bunchMode > 0) {
         bunchEmpty = false;
     } else {
-        auto edit = [&](std::string& text, std::string& out) {
-            return editPut(text, out, sec, *line.p(), keepSame);
-        };
+        auto edit = [&](std::string& text, std::string& out) { return editPut(text, out, sec, *line.p(), keepSame); };
         if (!changeFile(fName, edit))
             return false;
     }
