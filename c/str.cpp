@@ -215,8 +215,6 @@ inline void putText(unsigned char* buf, const unsigned char* from, uint32_t n) {
 }
 }  // namespace
 
-String::String() : buf(ChunkSetType::EmptyBuf), length(0), offset(0) {}
-
 String::String(const char* s) : length(s ? cutLength(std::strlen(s)) : 0) {
     allocateBuffer();
     putText(buf, reinterpret_cast<const unsigned char*>(s), length);
@@ -326,7 +324,10 @@ String& String::moveAssign(String& other) noexcept {
     if (this == &other)
         return *this;
     if (other.length <= room()) {
-        if (offset) {
+        if (buf == ChunkSetType::OutOfMemoryBuf) {  // the set-aside text is never written
+            buf = ChunkSetType::EmptyBuf;
+            offset = 0;
+        } else if (offset) {
             ZoStrImpl::fit(buf, offset, other.length);
             std::memcpy(buf, other.buf, other.length);
             buf[other.length] = 0;

@@ -24,7 +24,7 @@ class ZO_API String : public ZoMem {
 public:
     static constexpr uint16_t MaxLength = ZoStrImpl::MaxLen;
 
-    String();
+    String() : buf(ZoStrImpl::EmptyBuf), length(0), offset(0) {}
     String(const char* s);
     String(char* s) : String(static_cast<const char*>(s)) {}
     String(const char* s, uint16_t n);
@@ -64,6 +64,14 @@ public:
             offset = other.offset;
             other.buf = empty;
             other.length = other.offset = 0;
+            return *this;
+        }
+        // Moving a string without a buffer (`s = String()`) onto one with room
+        // empties the text where it stands, inline too.
+        if (other.offset == 0 && ZoStrImpl::holds(buf, offset, 0)) {
+            ZoStrImpl::fit(buf, offset, 0);
+            buf[0] = 0;
+            length = 0;
             return *this;
         }
         return moveAssign(other);

@@ -521,6 +521,12 @@ TEST(StringStorage, ExhaustionRaisesOutOfMemoryAndKeepsTheString) {
         moved << "!";
         EXPECT_EQ(text(moved), "Out of memory!");
         EXPECT_STREQ(e.msg().CString(), "Out of memory");
+        // Emptied by a move, a string showing it lets it go without writing it.
+        String emptied(e.msg());
+        emptied = String();
+        EXPECT_TRUE(emptied.empty());
+        EXPECT_STREQ(emptied.CString(), "");
+        EXPECT_STREQ(e.msg().CString(), "Out of memory");
     }
     hostFailNextAllocs(0);
     EXPECT_EQ(text(s), "short");
