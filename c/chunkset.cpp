@@ -23,7 +23,6 @@ unsigned LiveOwn;
 ZoSlotChunk* ChunkSetType::chunk[14];
 unsigned char ChunkSetType::EmptyStringChunk[sizeof(ChunkHeadType)];
 unsigned char* const ChunkSetType::EmptyBuf = ChunkSetType::EmptyStringChunk;
-unsigned char* const ZoStrImpl::EmptyBuf = ChunkSetType::EmptyStringChunk;
 
 namespace {
 struct alignas(ChunkType) ReservedChunk {

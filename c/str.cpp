@@ -215,6 +215,8 @@ inline void putText(unsigned char* buf, const unsigned char* from, uint32_t n) {
 }
 }  // namespace
 
+String::String() : buf(ChunkSetType::EmptyBuf), length(0), offset(0) {}
+
 String::String(const char* s) : length(s ? cutLength(std::strlen(s)) : 0) {
     allocateBuffer();
     putText(buf, reinterpret_cast<const unsigned char*>(s), length);

@@ -24,7 +24,7 @@ class ZO_API String : public ZoMem {
 public:
     static constexpr uint16_t MaxLength = ZoStrImpl::MaxLen;
 
-    String() : buf(ZoStrImpl::EmptyBuf), length(0), offset(0) {}
+    String();
     String(const char* s);
     String(char* s) : String(static_cast<const char*>(s)) {}
     String(const char* s, uint16_t n);

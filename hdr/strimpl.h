@@ -15,10 +15,6 @@ namespace ZoStrImpl {
 // The longest string, for the storage and for String alike.
 constexpr uint16_t MaxLen = 64490;
 
-// The buffer of every empty string: a zero byte whose chunk header reads as
-// slot size 0 (c/chunkset.cpp).
-extern ZO_API unsigned char* const EmptyBuf;
-
 // Where the slot size lies in the header of the chunk that holds a buffer,
 // offset bytes before it; the empty buffer's header reads as size 0.
 constexpr unsigned SlotSizeAt = 2;
