@@ -177,9 +177,7 @@ inline std::size_t firstDifference(const unsigned char* a, const unsigned char* 
 #endif
     return firstDifferenceShort(a, b, n);
 }
-}  // namespace
 
-namespace {
 // The first and the last sizeof(Word) of n bytes, sizeof(Word) <= n <= 2 *
 // sizeof(Word), in two loads and two stores that may overlap.
 template <class Word> inline void copyEnds(unsigned char* to, const unsigned char* from, std::size_t n) {
@@ -211,6 +209,15 @@ inline void putText(unsigned char* buf, const unsigned char* from, uint32_t n) {
     if (n) {
         copyBytes(buf, from, n);
         buf[n] = 0;
+    }
+}
+
+// A string showing the set-aside "Out of memory" text lets go of it before
+// it changes: that text is never written.
+inline void leaveSetAsideText(unsigned char*& buf, uint16_t& offset) {
+    if (buf == ChunkSetType::OutOfMemoryBuf) {
+        buf = ChunkSetType::EmptyBuf;
+        offset = 0;
     }
 }
 }  // namespace
@@ -299,10 +306,7 @@ void String::DecimalString(uint64_t N, int Neg) {
 // s may lie inside this string's own buffer: room is only replaced when the
 // new text is longer than the old one, which a piece of it never is.
 void String::assign(const unsigned char* s, uint16_t n) {
-    if (buf == ChunkSetType::OutOfMemoryBuf) {  // the set-aside text stays where it is
-        buf = ChunkSetType::EmptyBuf;
-        offset = 0;
-    }
+    leaveSetAsideText(buf, offset);
     ChunkSetType::reallocate(buf, offset, n);
     ZoStrImpl::fit(buf, offset, n > length ? n : length);  // s may lie in the old text
     length = n;
@@ -325,11 +329,9 @@ String& String::operator=(const String& other) {
 String& String::moveAssign(String& other) noexcept {
     if (this == &other)
         return *this;
+    leaveSetAsideText(buf, offset);
     if (other.length <= room()) {
-        if (buf == ChunkSetType::OutOfMemoryBuf) {  // the set-aside text is never written
-            buf = ChunkSetType::EmptyBuf;
-            offset = 0;
-        } else if (offset) {
+        if (offset) {
             ZoStrImpl::fit(buf, offset, other.length);
             std::memcpy(buf, other.buf, other.length);
             buf[other.length] = 0;

@@ -97,9 +97,7 @@ public:
     static void destroy(ZoBnode* root, const ZoBTreeBase* bt);
 
     void fixEyes();
-    void fixParenting();
     void fix_count();
-    void reCount();
     void percolateCount(int32_t delta);
     int eyes() const { return eye[0] ? 2 : 1; }
 };

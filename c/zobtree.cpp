@@ -56,23 +56,11 @@ void ZoBnode::fixEyes() {
     }
 }
 
-void ZoBnode::fixParenting() {
-    for (ZoBnode* l : leg)
-        if (l)
-            l->dad = this;
-}
-
 void ZoBnode::fix_count() {
     count = 1;
     for (ZoBnode* l : leg)
         if (l)
             count += l->count;
-}
-
-void ZoBnode::reCount() {
-    fix_count();
-    if (eye[0])
-        ++count;
 }
 
 void ZoBnode::percolateCount(int32_t delta) {
