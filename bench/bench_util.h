@@ -13,8 +13,8 @@
 // peer time of the same round form a pair measured under the same load of
 // the machine. The times go to --out=FILE as JSON. Without --rounds a program
 // behaves as a plain Google Benchmark program.
-#ifndef BENCH_UTIL_H
-#define BENCH_UTIL_H
+#ifndef ZOUT_BENCH_UTIL_H
+#define ZOUT_BENCH_UTIL_H
 
 #include <benchmark/benchmark.h>
 

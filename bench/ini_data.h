@@ -3,8 +3,8 @@
 // line ends. comment is the comment character: ";" for the library and most
 // peers, "#" for GKeyFile, which knows no other. It also includes the
 // peers that both INI programs load.
-#ifndef INI_DATA_H
-#define INI_DATA_H
+#ifndef ZOUT_INI_DATA_H
+#define ZOUT_INI_DATA_H
 
 #ifdef ZOUT_BENCH_SIMPLEINI
 #define SI_NO_CONVERSION   // bytes as they stand, as ZOUT reads them

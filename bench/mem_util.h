@@ -1,7 +1,7 @@
 // Shared frame of the peak-memory programs: one case per process, reported as
 // "<workload>|<implementation>|<kB before>|<kB peak>" from getrusage.
-#ifndef MEM_UTIL_H
-#define MEM_UTIL_H
+#ifndef ZOUT_MEM_UTIL_H
+#define ZOUT_MEM_UTIL_H
 
 #include "bench_util.h"
 

@@ -18,8 +18,8 @@
 // inline, so String's constructors and destructor do them without a call;
 // everything else (the cache's batches, new chunks, chunks of their own, the
 // slots of 2 and 4 bytes) is in chunkset.cpp.
-#ifndef CHUNKSET_H
-#define CHUNKSET_H
+#ifndef ZOUT_CHUNKSET_H
+#define ZOUT_CHUNKSET_H
 
 #include "shardmem.h"
 #include "strimpl.h"

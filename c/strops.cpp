@@ -53,7 +53,7 @@ struct Bytes {
 // text is searched with Knuth-Morris-Pratt, whose table is built once.
 class Finder {
 public:
-    Finder(const unsigned char* p, std::size_t m) : pat(p), m(m) {}
+    Finder(const unsigned char* p, std::size_t len) : pat(p), m(len) {}
 
     // Index of the first occurrence in t[0, n), or NotFound.
     std::size_t first(const unsigned char* t, std::size_t n);

@@ -11,8 +11,8 @@
 // the first eight bytes of its key's text as a number that orders like the
 // bytes, so a search decides most steps without reading the key. Nodes come
 // from the small-object heap but carry no virtual table.
-#ifndef ZOBNODE_H
-#define ZOBNODE_H
+#ifndef ZOUT_ZOBNODE_H
+#define ZOUT_ZOBNODE_H
 
 #include "zobtree.h"
 #include "zomem.h"
@@ -58,7 +58,7 @@ public:
         ZoBnode* node[48];
         int n = 0;
         ~Spare();
-        void reserve(const ZoBTreeBase& bt, int count);
+        void reserve(const ZoBTreeBase& bt, int needed);
         ZoBnode* take() { return node[--n]; }
     };
 

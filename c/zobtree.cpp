@@ -37,9 +37,9 @@ ZoBnode::Spare::~Spare() {
         delete node[--n];
 }
 
-void ZoBnode::Spare::reserve(const ZoBTreeBase& bt, int count) {
+void ZoBnode::Spare::reserve(const ZoBTreeBase& bt, int needed) {
     try {
-        while (n < count)
+        while (n < needed)
             node[n++] = new ZoBnode();
     } catch (...) {
         while (n > 0)

@@ -1,6 +1,6 @@
 // Internal: what the small-object heap lets the library's own tests observe.
-#ifndef ZOMEMINT_H
-#define ZOMEMINT_H
+#ifndef ZOUT_ZOMEMINT_H
+#define ZOUT_ZOMEMINT_H
 
 #include "zomem.h"
 

@@ -8,8 +8,8 @@
 // the process has a single thread nothing can contend, and the guard takes
 // and gives back the mutex with plain stores; a thread started later still
 // sees a held mutex as held.
-#ifndef ZOSHARED_H
-#define ZOSHARED_H
+#ifndef ZOUT_ZOSHARED_H
+#define ZOUT_ZOSHARED_H
 
 #include "zoerr.h"
 #include "zosema.h"

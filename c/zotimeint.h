@@ -1,7 +1,7 @@
 // Internal: the lock that serialises every call of the runtime's calendar
 // functions, and a zone switch for the library's own tests and tools.
-#ifndef ZOTIMEINT_H
-#define ZOTIMEINT_H
+#ifndef ZOUT_ZOTIMEINT_H
+#define ZOUT_ZOTIMEINT_H
 
 #include "zosema.h"
 

@@ -54,9 +54,9 @@ void dictRun(FuzzInput& in) {
         } else if (op == 4) {
             FZ_CHECK(t.Remove(toZo(key)) == (mm.erase(ak) ? 1 : 0));
         } else if (op == 5) {
-            const bool in = pos >= 1 && pos <= int32_t(mm.size());
-            FZ_CHECK(t.RemoveAt(pos) == (in ? 1 : 0));
-            if (in)
+            const bool inside = pos >= 1 && pos <= int32_t(mm.size());
+            FZ_CHECK(t.RemoveAt(pos) == (inside ? 1 : 0));
+            if (inside)
                 mm.erase(std::next(mm.begin(), pos - 1));
         } else if (op == 6) {
             String* v = t.Extract(toZo(key));
@@ -107,8 +107,8 @@ void intRun(FuzzInput& in) {
             FZ_CHECK(t.Remove(key) == (m.erase(key) ? 1 : 0));
         } else if (op == 3) {
             String* v = t.ExtractAt(pos);
-            const bool in = pos >= 1 && pos <= int32_t(m.size());
-            FZ_CHECK(!v == !in);
+            const bool inside = pos >= 1 && pos <= int32_t(m.size());
+            FZ_CHECK(!v == !inside);
             if (v) {
                 const auto it = std::next(m.begin(), pos - 1);
                 FZ_CHECK(fromZo(*v) == it->second);

@@ -1,8 +1,8 @@
 // A model of the INI grammar for the INI harnesses: how one line reads, and
 // what a whole text gives (sections by trimmed, lower-case name; each with
 // its entries in file order and the value a lookup finds for each key).
-#ifndef ZOUT_FUZZ_INI_MODEL_H
-#define ZOUT_FUZZ_INI_MODEL_H
+#ifndef ZOUT_INI_MODEL_H
+#define ZOUT_INI_MODEL_H
 
 #include "fuzz.h"
 

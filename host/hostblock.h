@@ -6,8 +6,8 @@
 // again costs no system call and no page faults; the pages of released blocks
 // beyond a small warm reserve are handed back to the system lazily (they are
 // reclaimed only when it runs short of memory).
-#ifndef HOSTBLOCK_H
-#define HOSTBLOCK_H
+#ifndef ZOUT_HOSTBLOCK_H
+#define ZOUT_HOSTBLOCK_H
 
 #include <cstddef>
 

@@ -14,8 +14,8 @@
 //   the drive whose root holds them, so that they map back to the same place.
 // Handles are small non-negative numbers, -1 for failure; they are not
 // inherited by programs the process starts.
-#ifndef HOSTFILE_H
-#define HOSTFILE_H
+#ifndef ZOUT_HOSTFILE_H
+#define ZOUT_HOSTFILE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -61,7 +61,7 @@ std::map<std::string, std::size_t> answersTaken;  // by answers file
 
 class ScriptFrontEnd : public HostFrontEnd {
 public:
-    explicit ScriptFrontEnd(const char* path) : path(path) {}
+    explicit ScriptFrontEnd(const char* file) : path(file) {}
 
     HostAnswer ask(const HostDialogView& v) override {
         std::lock_guard<std::mutex> hold(scriptLock);
@@ -121,7 +121,7 @@ std::mutex terminalLock;  // one dialog on the terminal at a time
 
 class TerminalFrontEnd : public HostFrontEnd {
 public:
-    explicit TerminalFrontEnd(int fd) : fd(fd) {}
+    explicit TerminalFrontEnd(int terminal) : fd(terminal) {}
     ~TerminalFrontEnd() override { close(fd); }
 
     HostAnswer ask(const HostDialogView& v) override {
@@ -208,7 +208,7 @@ private:
     // reads it; the settings come back when it is done.
     class Raw {
     public:
-        explicit Raw(int fd) : fd(fd) {
+        explicit Raw(int terminal) : fd(terminal) {
             if (tcgetattr(fd, &saved) != 0)
                 return;
             termios t = saved;

@@ -1,7 +1,7 @@
 // Platform layer: memory blocks for the library's pools. On this host every
 // user of the library instance is one process, so process memory is shared.
-#ifndef HOSTMEM_H
-#define HOSTMEM_H
+#ifndef ZOUT_HOSTMEM_H
+#define ZOUT_HOSTMEM_H
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Platform layer: the C library's text-to-number conversion, read the same
 // way whatever locale the process has chosen.
-#ifndef HOSTNUM_H
-#define HOSTNUM_H
+#ifndef ZOUT_HOSTNUM_H
+#define ZOUT_HOSTNUM_H
 
 // The runtime's atof of the zero-terminated text s, always with "." as the
 // decimal point: leading white space skipped, conversion stops at the first

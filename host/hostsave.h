@@ -14,8 +14,8 @@
 //   exactly as it was.
 // Names are DOS-form names, mapped as hostfile.h says. Every failure leaves
 // errno set by the host call that failed, and ending a change keeps it.
-#ifndef HOSTSAVE_H
-#define HOSTSAVE_H
+#ifndef ZOUT_HOSTSAVE_H
+#define ZOUT_HOSTSAVE_H
 
 #include <cstdint>
 #include <string>

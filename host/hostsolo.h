@@ -4,8 +4,8 @@
 // locks are taken and given back with plain loads and stores instead of
 // atomic read-modify-write instructions. The answer can only turn from true
 // to false by the process starting a thread, which no guarded section does.
-#ifndef HOSTSOLO_H
-#define HOSTSOLO_H
+#ifndef ZOUT_HOSTSOLO_H
+#define ZOUT_HOSTSOLO_H
 
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>

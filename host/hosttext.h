@@ -1,6 +1,6 @@
 // Platform layer: the runtime's error texts and byte-range helpers.
-#ifndef HOSTTEXT_H
-#define HOSTTEXT_H
+#ifndef ZOUT_HOSTTEXT_H
+#define ZOUT_HOSTTEXT_H
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Platform layer: POSIX threads with a chosen stack and signal mask, the
 // identity of the calling thread, and a 16-bit value for the running process.
-#ifndef HOSTTHREAD_H
-#define HOSTTHREAD_H
+#ifndef ZOUT_HOSTTHREAD_H
+#define ZOUT_HOSTTHREAD_H
 
 #include <cstddef>
 #include <cstdint>

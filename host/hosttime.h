@@ -2,8 +2,8 @@
 // millisecond count since the system started. Times are the host's 64-bit
 // seconds since 1970 UTC; the library narrows them to its own 32-bit count.
 // None of these takes a lock: callers serialise them as they need.
-#ifndef HOSTTIME_H
-#define HOSTTIME_H
+#ifndef ZOUT_HOSTTIME_H
+#define ZOUT_HOSTTIME_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the library and its tests three ways and runs them: optimised (-O2),
-# with AddressSanitizer + UndefinedBehaviorSanitizer (every test), and with
-# ThreadSanitizer (the concurrency tests), after checking that the sources
-# follow .clang-format. Any failure stops the run.
+# Builds the library and its tests four ways and runs them: optimised (-O2),
+# with AddressSanitizer + UndefinedBehaviorSanitizer (every test), with
+# ThreadSanitizer (the concurrency tests), and optimised with clang++ (with
+# the libFuzzer harnesses too), after checking that the sources follow
+# .clang-format and that the internal headers' guards have one form. Every
+# build makes warnings errors. Any failure stops the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${ZOUT_JOBS:-$(nproc)}  # ZOUT_JOBS: fewer on a shared machine
 
 # ensure <command> <package> <what is lost without it>: installs the Debian
 # package that provides a missing command.
@@ -21,16 +23,17 @@ ensure() {
 ensure pkg-config pkg-config "the install test will skip its pkg-config part" || true
 ensure dpkg-shlibdeps dpkg-dev "the install test will skip the Debian packages" || true
 ensure file file "the install test will skip the Debian packages" || true
-ensure clang++ clang "the header test will skip clang++" || true
+ensure clang++ clang "the header test and the clang build cannot run"
 ensure clang-format clang-format "the format check cannot run"
 
 echo "== format check"
 bash scripts/check-format.sh
+bash scripts/check-guards.sh
 
 build() {  # build <dir> <cmake args...>
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DZOUT_TESTS=ON -DZOUT_EXAMPLES=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DZOUT_TESTS=ON -DZOUT_EXAMPLES=ON -DZOUT_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
@@ -49,5 +52,9 @@ build build-test-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOUT_SANITIZE=thread
 # with high mmap randomisation.
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
     ctest --test-dir build-test-tsan -j "$jobs" --output-on-failure --timeout 600 -R 'Concurrent|Thread'
+
+echo "== clang++ build (optimised, with the fuzz harnesses)"
+build build-test-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DZOUT_FUZZ=ON
+ctest --test-dir build-test-clang -j "$jobs" --output-on-failure --timeout 300 -LE install
 
 echo "== all tests passed"

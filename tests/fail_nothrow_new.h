@@ -1,8 +1,8 @@
 // Test helper: replaces the non-throwing global operator new so that a test
 // can make the next such allocation fail (failNextNothrowNew = true), as an
 // exhausted heap would. Include it in one source file of a test program only.
-#ifndef FAIL_NOTHROW_NEW_H
-#define FAIL_NOTHROW_NEW_H
+#ifndef ZOUT_FAIL_NOTHROW_NEW_H
+#define ZOUT_FAIL_NOTHROW_NEW_H
 
 #include <atomic>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Shared by the file tests: a fresh temporary directory for each test (and
 // drive X mapped onto it), and helpers that read and write raw bytes.
-#ifndef FILES_FIXTURE_H
-#define FILES_FIXTURE_H
+#ifndef ZOUT_FILES_FIXTURE_H
+#define ZOUT_FILES_FIXTURE_H
 
 #include "str.h"
 

@@ -89,7 +89,7 @@ protected:
     std::vector<Writer> writers() {
         std::vector<Writer> w;
         w.push_back({"ZoIni put",
-                     [this](const std::string& d) {
+                     [](const std::string& d) {
                          ZoIni ini(dos(d + "/w.ini"));
                          const bool ok = ini.put("a", "k", NewText.substr(0, 30000).c_str());
                          // Memory changes only with the file.
@@ -98,7 +98,7 @@ protected:
                      },
                      "fs/w.ini", true});
         w.push_back({"ZoIni batched sync",
-                     [this](const std::string& d) {
+                     [](const std::string& d) {
                          ZoIni ini(dos(d + "/w.ini"));
                          ini.startBunch();
                          ini.put("a", "k", NewText.substr(0, 30000).c_str());

@@ -125,7 +125,8 @@ TEST(StringCore, AssignmentKeepsTheBufferWhileItHasRoom) {
 
     String self("same");
     const char* at = self.CString();
-    self = self;
+    String& same = self;
+    self = same;
     EXPECT_EQ(self.CString(), at);
     EXPECT_EQ(text(self), "same");
     self = self.CString() + 1;  // a piece of itself

@@ -472,7 +472,7 @@ TEST(ZoBTreeModel, ThousandsOfMixedStepsMatchStdMap) {
 struct Tracked {
     static inline int live = 0;
     int v;
-    Tracked(int v) : v(v) { ++live; }
+    Tracked(int value) : v(value) { ++live; }
     Tracked(const Tracked& o) : v(o.v) { ++live; }
     ~Tracked() { --live; }
     bool operator<(const Tracked& o) const { return v < o.v; }

@@ -64,7 +64,8 @@ TYPED_TEST(CopierTest, AssigningTheSameObjectChangesNoCount) {
     using T = Thing<TypeParam>;
     T* x = new T;
     ZoCopier<T> a(x), b(a);
-    a = a;
+    ZoCopier<T>& same = a;
+    a = same;
     a = b;
     a = x;
     b = static_cast<T*>(a);

@@ -20,7 +20,7 @@ namespace {
 struct Tracked {
     static inline int live = 0;
     int v;
-    Tracked(int v) : v(v) { ++live; }
+    Tracked(int value) : v(value) { ++live; }
     Tracked(const Tracked& o) : v(o.v) { ++live; }
     ~Tracked() { --live; }
 };

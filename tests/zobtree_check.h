@@ -1,8 +1,8 @@
 // Test helpers for the B-tree: reaching a tree's root, checking every
 // structural rule of the nodes, printing a tree's shape, and using up the
 // node slots of the small-object heap for out-of-memory tests.
-#ifndef ZOBTREE_CHECK_H
-#define ZOBTREE_CHECK_H
+#ifndef ZOUT_ZOBTREE_CHECK_H
+#define ZOUT_ZOBTREE_CHECK_H
 
 #include "str.h"
 #include "zobnode.h"

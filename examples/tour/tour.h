@@ -1,6 +1,6 @@
 // The tour's chapters, one per facility.
-#ifndef TOUR_H
-#define TOUR_H
+#ifndef ZOUT_TOUR_H
+#define ZOUT_TOUR_H
 
 void tourStrings();
 void tourDict();

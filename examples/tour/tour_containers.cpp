@@ -18,7 +18,7 @@ struct Job : ZoFIFO2Member {
 };
 
 struct Note : ZoCopyCounter {
-    explicit Note(const char* text) : text(text) {}
+    explicit Note(const char* what) : text(what) {}
     ~Note() override { std::printf("  note \"%s\" deleted with its last handle\n", text.CString()); }
     String text;
 };
