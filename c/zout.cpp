@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -173,7 +174,12 @@ String ZoTempName(const String& path, const String& pfx, const String& ext, int 
     return String();
 }
 
-String ZoDebugIniName() { return String(ZOUT_DEBUG_INI_NAME); }
+// ZOUT_DEBUG_INI in the environment, a DOS or a native name, when it is set
+// and not empty; else the build's default.
+String ZoDebugIniName() {
+    const char* name = std::getenv("ZOUT_DEBUG_INI");
+    return String(name && *name ? name : ZOUT_DEBUG_INI_NAME);
+}
 
 // ---- Shell helpers ----
 

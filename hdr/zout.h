@@ -52,7 +52,8 @@ ZO_API String ZoTempPath();
 // ext. Nothing is created; "" when 1000 tries all exist.
 ZO_API String ZoTempName(const String& path, const String& pfx, const String& ext, int randLen);
 
-// The debug settings file, a build setting.
+// The debug settings file: ZOUT_DEBUG_INI in the environment (a DOS or a
+// native name) when it is set and not empty, else the build setting.
 ZO_API String ZoDebugIniName();
 
 // ---- Shell helpers ----

@@ -17,12 +17,15 @@ ensure() {
     aptInstall "$2" || { echo "   could not install it: $3"; return 1; }
 }
 
-# The install test builds a client through pkg-config and makes the Debian
-# packages (cpack needs dpkg-shlibdeps and file); the header test compiles
-# every header with clang++ as well as g++.
+# The install test builds a client through pkg-config, and makes the Debian
+# packages of debian/ (dpkg-buildpackage, debhelper, the manual page's
+# go-md2man) and checks them with lintian; the header test compiles every
+# header with clang++ as well as g++.
 ensure pkg-config pkg-config "the install test will skip its pkg-config part" || true
-ensure dpkg-shlibdeps dpkg-dev "the install test will skip the Debian packages" || true
-ensure file file "the install test will skip the Debian packages" || true
+ensure go-md2man go-md2man "the zoini(1) page and the Debian packages will be left out" || true
+ensure dpkg-buildpackage dpkg-dev "the install test will skip the Debian packages" || true
+ensure dh debhelper "the install test will skip the Debian packages" || true
+ensure lintian lintian "the install test will skip the Debian packages" || true
 ensure clang++ clang "the header test and the clang build cannot run"
 ensure clang-format clang-format "the format check cannot run"
 

@@ -391,6 +391,41 @@ TEST_F(Log, DebugLogSettingsKeys) {
     EXPECT_EQ(lines("d/debug.log").size(), 1u);
 }
 
+// ZOUT_DEBUG_INI names the settings file, a DOS or a native name, over the
+// build's default (c:\zodebug.ini, here in the test's directory), which
+// serves when it is unset or empty.
+TEST_F(Log, TheEnvironmentNamesTheSettingsFile) {
+    std::filesystem::create_directory(host("conf"));
+    put("zodebug.ini", "[debug]\r\nlog=x:\\default.log\r\n");
+    put("conf/env.ini", "[debug]\r\nlog=x:\\env.log\r\n");
+    const struct {
+        bool set;
+        std::string env;  // "@" stands for the test's directory
+        const char* log;
+    } cases[] = {
+        {false, "", "default.log"},
+        {true, "", "default.log"},
+        {true, "x:\\CONF\\env.ini", "env.log"},
+        {true, "@/conf/env.ini", "env.log"},
+        {true, "@/conf/missing.ini", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string env = c.env.rfind('@', 0) == 0 ? dir + c.env.substr(1) : c.env;
+        if (c.set)
+            setenv("ZOUT_DEBUG_INI", env.c_str(), 1);
+        else
+            unsetenv("ZOUT_DEBUG_INI");
+        EXPECT_EQ(std::string(ZoDebugIniName().C()), env.empty() ? "c:\\zodebug.ini" : env);
+        ZoLogInit(nullptr);
+        EXPECT_EQ(ZoLog(env.c_str()), c.log ? ZoLogger::ZoLogNormal : ZoLogger::ZoLogDoNot) << env;
+        if (c.log) {
+            EXPECT_EQ(lines(c.log), std::vector<std::string>{env});
+            std::filesystem::remove(host(c.log));
+        }
+    }
+    unsetenv("ZOUT_DEBUG_INI");
+}
+
 TEST_F(Log, ConcurrentFirstUseOfTheDebugLogLosesNoLine) {
     put("zodebug.ini", "[debug]\r\nlog=x:\\c.log\r\n");
     ZoLogInit(nullptr);

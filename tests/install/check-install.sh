@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Installs the library from a build directory and checks what a client sees:
 #  1. `cmake --install` into a fresh temporary prefix: the shared library with
-#     its soname links, the headers (with the version header), the zoini
-#     program, nothing else;
-#     the client in client/ built through the CMake package and through
-#     pkg-config (both -Wpedantic -Werror, <zout/...> includes), the older
-#     "str.h" form, and a clear error for a C++14 client;
+#     its soname links, the headers (with the version header), the CMake
+#     package, the pkg-config files, the licence, the zoini program and its
+#     manual page, nothing else; the client in client/ built through the
+#     CMake package and through pkg-config (both -Wpedantic -Werror, <zout/...>
+#     includes), the older "str.h" form only through zout::compat and
+#     zout-compat, and a clear error for a C++14 client;
 #  2. the source tree taken in by a parent project through FetchContent: only
 #     the library is built, and the client links it;
-#  3. `cpack -G DEB`: the packages libzout0, libzout-dev and zoini, unpacked by dpkg
-#     into a scratch root, and the client built against that root.
+#  3. the Debian packages built from a copy of the source tree by debian/
+#     (dpkg-buildpackage), checked by lintian (any error or warning fails, an
+#     informational or pedantic tag must be explained in docs/install.md),
+#     installed by dpkg into a scratch root, and the clients built against
+#     that root both ways. The packages do not depend on this build, so only
+#     the unsanitised build's run makes them.
 #
 #   check-install.sh BUILD_DIR VERSION [CXX [LIBDIR [SANITIZERS]]]
 #
 # SANITIZERS is the build's ZOUT_SANITIZE value: a sanitised library can only be
 # loaded by a client built with the same sanitizers, so the client gets them too.
 # Exits 77 (a skip for CTest) after all else passed when a part could not run
-# for want of a tool (pkg-config, dpkg-shlibdeps, dpkg).
+# for want of a tool (pkg-config, go-md2man, dpkg-buildpackage, debhelper,
+# lintian).
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -86,6 +92,48 @@ pc_client() {  # pc_client <method> <pkg-config dir> <libdir> [sysroot]
     run_client "$work/$1" "$1" "$3"
 }
 
+# The older form: a client that includes bare names as well as <zout/...>.
+printf '#include "str.h"\n#include "zodict.h"\n#include <zout/strlist.h>\nint main() { return String("x").len() - 1; }\n' >"$work/older.cpp"
+
+# compat_clients <method> <pkg-config dir or ""> <prefix path> [sysroot]: the
+# older form builds through zout-compat and zout::compat, and not through
+# zout and zout::zout, which give only the directory that serves <zout/...>.
+compat_clients() {
+    local dir=$work/compat-$1 sysroot=${4:-}
+    if [ -n "$2" ]; then
+        local pc=(env PKG_CONFIG_PATH="$2" PKG_CONFIG_SYSROOT_DIR="$sysroot" pkg-config)
+        local inc
+        inc=$("${pc[@]}" --cflags-only-I zout)
+        inc=${inc%% }
+        [ "$inc" = "-I$sysroot$3/include" ] || fail "$1: pkg-config --cflags zout gives '$inc', not -I$sysroot$3/include"
+        # shellcheck disable=SC2046,SC2086 # flags and the pkg-config output are lists of words
+        if "$cxx" -std=c++17 $flags "$work/older.cpp" -fsyntax-only $("${pc[@]}" --cflags zout) 2>/dev/null; then
+            fail "$1: the older form \"str.h\" compiles through zout alone"
+        fi
+        # shellcheck disable=SC2046,SC2086
+        "$cxx" -std=c++17 $strict $flags "$work/older.cpp" -o "$dir-pc" $("${pc[@]}" --cflags --libs zout-compat) ||
+            fail "$1: the older form \"str.h\" does not build through zout-compat"
+    fi
+    mkdir -p "$dir"
+    cp "$work/older.cpp" "$dir/"
+    cat >"$dir/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(older LANGUAGES CXX)
+find_package(zout CONFIG REQUIRED)
+get_target_property(dirs zout::zout INTERFACE_INCLUDE_DIRECTORIES)
+if(NOT dirs MATCHES "^[^;]*/include\$")
+  message(FATAL_ERROR "zout::zout gives the include directories \${dirs}")
+endif()
+add_executable(older older.cpp)
+target_compile_options(older PRIVATE $strict)
+target_link_libraries(older PRIVATE zout::compat)
+EOF
+    quiet "$dir.log" "$1: configuring the zout::compat client" cmake -S "$dir" -B "$dir/build" \
+        -DCMAKE_PREFIX_PATH="$sysroot$3" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$flags"
+    quiet "$dir.log" "$1: building the zout::compat client" cmake --build "$dir/build"
+    echo "$1: the older form builds through zout::compat${2:+ and zout-compat}, and only through them"
+}
+
 # ---- 1. cmake --install ----
 
 echo "== install into $prefix"
@@ -101,11 +149,13 @@ esac
 [ -L "$lib/libzout.so" ] || fail "libzout.so is not a link to the versioned file"
 [ -e "$lib/$soname" ] || fail "no $soname beside libzout.so"
 [ "$(readlink -f "$lib/libzout.so")" = "$(readlink -f "$lib/$soname")" ] || fail "links disagree"
+runtimePackage=libzout${soname#libzout.so.}
 
 for h in "$src"/hdr/*.h zoutversion.h; do
     [ -f "$prefix/include/zout/$(basename "$h")" ] || fail "header $(basename "$h") not installed (a header newer than the build? build again)"
 done
-for f in "$lib/cmake/zout/zoutConfig.cmake" "$lib/cmake/zout/zoutConfigVersion.cmake" "$lib/pkgconfig/zout.pc"; do
+for f in "$lib/cmake/zout/zoutConfig.cmake" "$lib/cmake/zout/zoutConfigVersion.cmake" "$lib/pkgconfig/zout.pc" \
+    "$lib/pkgconfig/zout-compat.pc" "$prefix/share/doc/zout/LICENSE"; do
     [ -f "$f" ] || fail "no ${f#"$prefix"/}"
 done
 zoini=$prefix/bin/zoini
@@ -114,9 +164,19 @@ loaded=$(ldd "$zoini" | sed -n 's/.*libzout\.so[^ ]* => \([^ ]*\).*/\1/p')
 [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$lib/$soname")" ] ||
     fail "bin/zoini does not load the installed library (it loads '$loaded')"
 "$zoini" --version >/dev/null || fail "bin/zoini --version exited with $?"
+if command -v go-md2man >/dev/null; then
+    page=$prefix/share/man/man1/zoini.1
+    [ -f "$page" ] || fail "no share/man/man1/zoini.1 (configured before go-md2man was installed? configure again)"
+    if command -v lexgrog >/dev/null; then
+        lexgrog "$page" >/dev/null || fail "the NAME section of zoini(1) does not parse"
+    fi
+else
+    skip "zoini(1) is not made without go-md2man (apt-get install -y go-md2man)"
+fi
 
 extra=$(cd "$prefix" && find . -type f ! -path './include/zout/*.h' ! -path "./$libdir/libzout.so.*" ! -path ./bin/zoini \
-    ! -path "./$libdir/cmake/zout/*.cmake" ! -path "./$libdir/pkgconfig/zout.pc" | sort)
+    ! -path "./$libdir/cmake/zout/*.cmake" ! -path "./$libdir/pkgconfig/zout*.pc" ! -path ./share/doc/zout/LICENSE \
+    ! -path ./share/man/man1/zoini.1 ! -path './share/bash-completion/completions/*' | sort)
 [ -z "$extra" ] || fail "installed files that are not the library's: $extra"
 
 echo "== version header"
@@ -129,18 +189,17 @@ printf '#include <zout/zoutversion.h>\nstatic_assert(ZOUT_VERSION_MAJOR == %d &&
 echo "== client through find_package(zout)"
 cmake_client find_package "$prefix" "$lib"
 
+pcdir=""
 if command -v pkg-config >/dev/null; then
+    pcdir=$lib/pkgconfig
     echo "== client through pkg-config"
-    pc_client pkg-config "$lib/pkgconfig" "$lib"
+    pc_client pkg-config "$pcdir" "$lib"
 
-    echo "== the older include form, and a C++14 client"
-    pcflags=$(PKG_CONFIG_PATH="$lib/pkgconfig" pkg-config --cflags zout)
-    printf '#include "str.h"\n#include "zodict.h"\n#include <zout/strlist.h>\nint main() { return String("x").len() - 1; }\n' >"$work/older.cpp"
-    # shellcheck disable=SC2086
-    "$cxx" -std=c++17 $strict $flags "$work/older.cpp" -fsyntax-only $pcflags || fail "the older form \"str.h\" does not compile"
+    echo "== a C++14 client"
     printf '#include <zout/str.h>\nint main() {}\n' >"$work/cxx14.cpp"
-    # shellcheck disable=SC2086
-    if "$cxx" -std=c++14 "$work/cxx14.cpp" -fsyntax-only $pcflags >"$work/cxx14.log" 2>&1; then
+    # shellcheck disable=SC2046
+    if "$cxx" -std=c++14 "$work/cxx14.cpp" -fsyntax-only $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags zout) \
+        >"$work/cxx14.log" 2>&1; then
         fail "a C++14 client compiled"
     fi
     grep -q "need C++17" "$work/cxx14.log" || {
@@ -150,6 +209,8 @@ if command -v pkg-config >/dev/null; then
 else
     skip "pkg-config is not installed (apt-get install -y pkg-config)"
 fi
+echo "== the older include form"
+compat_clients install "$pcdir" "$prefix"
 
 # ---- 2. FetchContent: the library alone ----
 
@@ -183,61 +244,86 @@ run_client "$parent/build/client" FetchContent "$parent/build/_deps/zout-build"
 
 # ---- 3. Debian packages ----
 
-debs=$work/debs
-root=$work/root
-if ! command -v dpkg-shlibdeps >/dev/null || ! command -v file >/dev/null; then
-    skip "cpack -G DEB needs dpkg-shlibdeps and file (apt-get install -y dpkg-dev file)"
-elif ! command -v dpkg-deb >/dev/null; then
-    skip "dpkg-deb is not installed"
+missing=""
+for tool in dpkg-buildpackage dh lintian go-md2man; do
+    command -v "$tool" >/dev/null || missing="$missing $tool"
+done
+if [ -n "$sanitize" ]; then
+    echo "== the Debian packages are checked by the unsanitised build's run"
+elif [ -n "$missing" ]; then
+    skip "the Debian packages need${missing} (apt-get install -y dpkg-dev debhelper lintian go-md2man)"
 else
-    echo "== cpack -G DEB"
-    quiet "$work/cpack.log" "cpack -G DEB" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$debs"
-    runtime=$(ls "$debs"/libzout0_*.deb 2>/dev/null) || fail "no libzout0 package"
-    dev=$(ls "$debs"/libzout-dev_*.deb 2>/dev/null) || fail "no libzout-dev package"
-    [ "$(dpkg-deb -f "$runtime" Version)" = "$version" ] || fail "libzout0 is not version $version"
-    grep -q "libzout0 (= $version)" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "libzout-dev does not depend on libzout0 $version"
-    grep -q "libstdc++" <<<"$(dpkg-deb -f "$runtime" Depends)" || fail "libzout0 does not depend on the C++ runtime"
-    runtimeFiles=$(dpkg-deb -c "$runtime")
-    devFiles=$(dpkg-deb -c "$dev")
-    grep -q "/usr/$libdir/libzout.so.$version" <<<"$runtimeFiles" || fail "libzout0 lacks the library"
-    if grep -q -e '/include/' -e 'libzout.so ->' <<<"$runtimeFiles"; then
-        fail "libzout0 holds development files"
-    fi
-    for f in include/zout/str.h include/zout/zoutversion.h "$libdir/cmake/zout/zoutConfig.cmake" \
-        "$libdir/pkgconfig/zout.pc" "$libdir/libzout.so "; do
-        grep -q "/usr/$f" <<<"$devFiles" || fail "libzout-dev lacks usr/$f"
-    done
-    tools=$(ls "$debs"/zoini_*.deb 2>/dev/null) || fail "no zoini package"
-    toolFiles=$(dpkg-deb -c "$tools")
-    toolDepends=$(dpkg-deb -f "$tools" Depends)
-    grep -q "/usr/bin/zoini" <<<"$toolFiles" || fail "the zoini package lacks usr/bin/zoini"
-    grep -q "libzout0 (= $version)" <<<"$toolDepends" || fail "zoini does not depend on libzout0 $version"
+    echo "== dpkg-buildpackage on a copy of the sources"
+    debs=$work/debs
+    mkdir -p "$debs/zout"
+    tar -C "$src" --exclude-vcs --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$debs/zout" -xf -
+    (cd "$debs/zout" && DEB_BUILD_OPTIONS="parallel=4" dpkg-buildpackage -b -us -uc) >"$work/dpkg-buildpackage.log" 2>&1 || {
+        tail -40 "$work/dpkg-buildpackage.log" >&2
+        fail "dpkg-buildpackage"
+    }
+    arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    deb() { ls "$debs/$1"_*.deb 2>/dev/null || fail "no package $1"; }
+    runtime=$(deb "$runtimePackage")
+    dev=$(deb libzout-dev)
+    tools=$(deb zoini)
+    dbgsym=("$(deb "$runtimePackage-dbgsym")" "$(deb zoini-dbgsym)")
 
-    # dpkg unpacks them into a database of their own in the scratch root (the
-    # configure step only runs ldconfig, which belongs to a real system root);
-    # without dpkg, the archives are extracted.
+    echo "== lintian -EvIL +pedantic"
+    lintian -EvIL +pedantic --fail-on error,warning "$debs"/zout_*.changes >"$work/lintian.log" 2>&1 || {
+        cat "$work/lintian.log" >&2
+        fail "lintian found errors or warnings"
+    }
+    # Any other tag has its one-line reason in docs/install.md.
+    while read -r kind package tag _; do
+        grep -q "\`$tag\`" "$src/docs/install.md" || fail "lintian: $kind $package $tag, with no reason in docs/install.md"
+        echo "   $kind $package $tag (docs/install.md says why)"
+    done < <(grep -E '^[IPX]: ' "$work/lintian.log")
+
+    echo "== package fields"
+    for p in "$runtime" "$dev" "$tools"; do
+        name=$(dpkg-deb -f "$p" Package)
+        [ "$(dpkg-deb -f "$p" Version)" = "$version" ] || fail "$name is not version $version"
+        grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(dpkg-deb -f "$p" Maintainer)" || fail "$name: Maintainer is not 'Name <address>'"
+        files=$(dpkg-deb -c "$p")
+        grep -q "usr/share/doc/$name/copyright" <<<"$files" || fail "$name has no copyright file"
+        grep -q "usr/share/doc/$name/changelog" <<<"$files" || fail "$name has no changelog"
+    done
+    [ "$(dpkg-deb -f "$runtime" Multi-Arch)" = same ] || fail "$runtimePackage is not Multi-Arch: same"
+    [ "$(dpkg-deb -f "$dev" Multi-Arch)" = same ] || fail "libzout-dev is not Multi-Arch: same"
+    [ "$(dpkg-deb -f "$tools" Multi-Arch)" = foreign ] || fail "zoini is not Multi-Arch: foreign"
+    grep -q "libstdc++" <<<"$(dpkg-deb -f "$runtime" Depends)" || fail "$runtimePackage does not depend on the C++ runtime"
+    grep -q "$runtimePackage (= $version)" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "libzout-dev does not depend on $runtimePackage $version"
+    toolDepends=$(dpkg-deb -f "$tools" Depends)
+    grep -q "libc6" <<<"$toolDepends" || fail "zoini does not depend on libc6: $toolDepends"
+    grep -q "$runtimePackage (>= $version)" <<<"$toolDepends" || fail "zoini does not depend on $runtimePackage >= $version: $toolDepends"
+    grep -q "usr/lib/$arch/$soname" <<<"$(dpkg-deb -c "$runtime")" || fail "$runtimePackage lacks usr/lib/$arch/$soname"
+    grep -q "usr/share/man/man1/zoini.1" <<<"$(dpkg-deb -c "$tools")" || fail "zoini lacks its manual page"
+    [ "$(dpkg-deb -f "$runtime" Description)" != "$(dpkg-deb -f "$tools" Description)" ] || fail "zoini has the library's description"
+
+    echo "== dpkg --install into a scratch root"
+    root=$work/root
     mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
     touch "$root/var/lib/dpkg/status"
-    if command -v dpkg >/dev/null &&
-        dpkg --root="$root" --log=/dev/null --force-not-root --force-depends --unpack "$runtime" "$dev" "$tools" \
-            >"$work/dpkg.log" 2>&1; then
-        grep -q "libzout.so.$version" <<<"$(dpkg --root="$root" -L libzout0)" || fail "dpkg does not list libzout0's files"
-        echo "   unpacked by dpkg"
-    else
-        cat "$work/dpkg.log" 2>/dev/null || true
-        dpkg-deb -x "$runtime" "$root"
-        dpkg-deb -x "$dev" "$root"
-        dpkg-deb -x "$tools" "$root"
-        echo "   extracted with dpkg-deb -x"
-    fi
-    grep -q '^prefix=/usr$' "$root/usr/$libdir/pkgconfig/zout.pc" || fail "the packaged zout.pc does not name /usr"
-    "$root/usr/bin/zoini" --version >/dev/null || fail "the packaged zoini does not run"
+    quiet "$work/dpkg.log" "dpkg --install" dpkg --root="$root" --log=/dev/null --force-not-root --force-depends \
+        --install "$runtime" "$dev" "$tools" "${dbgsym[@]}"
+    for name in "$runtimePackage" libzout-dev zoini; do
+        grep -q "^Status: install ok installed" <<<"$(dpkg --root="$root" -s "$name")" || fail "$name is not installed in the scratch root"
+    done
+    packaged=$root/usr/lib/$arch/$soname
+    ! grep -q '\.debug_info' <<<"$(readelf -S "$packaged")" || fail "the packaged library is not stripped"
+    buildId=$(readelf -n "$packaged" | sed -n 's/.*Build ID: *//p')
+    [ -f "$root/usr/lib/debug/.build-id/${buildId:0:2}/${buildId:2}.debug" ] || fail "$runtimePackage-dbgsym lacks the library's symbols"
+    grep -q '^prefix=/usr$' "$root/usr/lib/$arch/pkgconfig/zout.pc" || fail "the packaged zout.pc does not name /usr"
+    LD_LIBRARY_PATH="$root/usr/lib/$arch" "$root/usr/bin/zoini" --version >/dev/null || fail "the packaged zoini does not run"
 
-    echo "== client against the packages"
-    cmake_client deb-find_package "$root/usr" "$root/usr/$libdir"
+    echo "== clients against the packages"
+    cmake_client deb-find_package "$root/usr" "$root/usr/lib/$arch"
+    pcdir=""
     if command -v pkg-config >/dev/null; then
-        pc_client deb-pkg-config "$root/usr/$libdir/pkgconfig" "$root/usr/$libdir" "$root"
+        pcdir=$root/usr/lib/$arch/pkgconfig
+        pc_client deb-pkg-config "$pcdir" "$root/usr/lib/$arch" "$root"
     fi
+    compat_clients deb "$pcdir" /usr "$root"
 fi
 
 if [ -n "$skipped" ]; then
