@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes docs/benchmarks.md from the results of scripts/run-bench.sh.
+"""Writes docs/benchmarks.md and its two pictures from the results of
+scripts/run-bench.sh.
 
 Timed results are the JSON files the benchmark programs write with
 --rounds (see bench/bench_util.h): the time per operation of every
@@ -8,12 +9,18 @@ Timed results are the JSON files the benchmark programs write with
 the two times of that round, and the report gives the median and the
 quartiles of those ratios; a target is met when the lower quartile meets it.
 Memory results are lines "<workload>|<implementation>|<kB before>|<kB peak>".
-bench/notes.md holds, under "## <workload>" headings, what profiling found
-for a workload; a heading may hold shell wildcards ("find 10^* String keys")
-and the first heading that matches a workload is its note. A note is printed
-under its workload when a target is missed there, or when it says "always".
-Headings "## peer: <workload>" say how the peers of a workload are written
-(idiomatic rather than tuned, ...) and are always printed.
+
+The report opens with the run (commit, date, machine, method), a picture of
+every row that has a target (ratio ÷ target, so that 1 is the target) and a
+table of headline rows; then a table per facility (a group's name up to
+" vs ", so that the heap's programs against each allocator share one), and a
+picture of the time per operation against the thread count of the rows
+named "..., N threads". Profiling notes stay in bench/notes.md: the report
+names the missed rows that have a note there. Headings "## peer: <workload>"
+of the notes say how the peers of a workload are written (idiomatically or
+tuned) and are printed under their table.
+
+Needs matplotlib (Debian's python3-matplotlib) for the pictures.
 """
 import argparse
 import datetime
@@ -26,8 +33,31 @@ import subprocess
 ZOUT = "ZOUT"
 PEER = "peer: "  # heading of a note on how a workload's peers are written
 
+# The rows a user decides by: (group, workload, peer) as shell wildcards; the
+# first row that matches each is shown, and a pattern that matches nothing
+# is left out.
+HEADLINES = [
+    ("strings", "build+copy+destroy medium", "std::string"),
+    ("strings", "compare long", "std::string"),
+    ("strings", "append a short piece*", "std::string"),
+    ("btree", "insert 10^6 String keys", "std::map"),
+    ("btree", "find 10^6 String keys", "std::map"),
+    ("dict", "case-insensitive lookup, present key, 10^5", "std::map*"),
+    ("stack", "push 10^6 String", "std::vector"),
+    ("heap", "alloc+free 10^6 objects*random order", "*glibc*"),
+    ("heap vs mimalloc", "alloc+free 10^6 objects*random order", "*mimalloc*"),
+    ("heap", "alloc+free*, 8 threads", "*glibc*"),
+    ("heap", "build+destroy*strings*, 8 threads", "*glibc*"),
+    ("ini", "load a 1 MB file*", "GKeyFile"),
+    ("zoini", "set one key in a 1 MB file*", "git config*"),
+]
+
+THREADS = re.compile(r"^(.*?),? (\d+) threads?(.*)$")
+
 
 def fmt_time(ns):
+    if ns is None:
+        return "–"
     if ns >= 1e6:
         return "%.2f ms" % (ns / 1e6)
     if ns >= 1e3:
@@ -48,8 +78,12 @@ def quantile(values, q):
     return v[lo] + (v[hi] - v[lo]) * (x - lo)
 
 
+def facility(group):
+    return group.split(" vs ")[0]
+
+
 def load_timed(results):
-    """{group: {workload: {impl: {"ns": [per op, by round], "target": t or None}}}},
+    """{group: {workload: {impl: {"ns": {round: per op}, "target": t or None}}}},
     in the order the programs register their benchmarks."""
     groups = {}
     for name in sorted(os.listdir(results)):
@@ -74,9 +108,54 @@ def load_timed(results):
     return groups
 
 
-def pair_ratios(peer, zout):
-    """peer time / ZOUT time of every round both sides ran in."""
-    return [peer["ns"][k] / zout["ns"][k] for k in peer["ns"] if k in zout["ns"] and zout["ns"][k] > 0]
+class Row:
+    """One comparison: a peer against ZOUT on one workload of one group."""
+
+    def __init__(self, group, workload, impl, peer, zout):
+        self.group, self.workload, self.impl = group, workload, impl
+        self.target = peer["target"]
+        self.error = peer["error"] or (zout["error"] if zout else "no ZOUT side")
+        ratios = []
+        if zout:
+            ratios = [peer["ns"][k] / zout["ns"][k] for k in peer["ns"] if k in zout["ns"] and zout["ns"][k] > 0]
+        self.med, self.q1, self.q3 = (quantile(ratios, q) for q in (0.5, 0.25, 0.75))
+        self.peer_ns = quantile(peer["ns"].values(), 0.5)
+        self.zout_ns = quantile(zout["ns"].values(), 0.5) if zout else None
+        self.met = self.med is not None and self.target is not None and self.q1 >= self.target
+
+    def missed(self):
+        return self.target is not None and (self.error or not self.met)
+
+    def verdict(self):
+        if self.error:
+            return "failed: %s" % self.error
+        if self.med is None:
+            return "–"
+        v = ""
+        if self.target is not None:
+            v = "met" if self.met else ("**missed**" if self.med < self.target else "**missed** (lower quartile)")
+        if self.q1 < 0.9 * self.med or self.q3 > 1.1 * self.med:
+            v = (v + ", wide").lstrip(", ")
+        return v
+
+    def ratio_text(self):
+        return "%.2f×" % self.med if self.med is not None else "–"
+
+    def quartiles_text(self):
+        return "%.2f–%.2f" % (self.q1, self.q3) if self.med is not None else ""
+
+    def target_text(self):
+        return "≥ %.1f×" % self.target if self.target is not None else "report"
+
+
+def all_rows(groups):
+    rows = []
+    for group, workloads in groups.items():
+        for workload, impls in workloads.items():
+            for impl, r in impls.items():
+                if impl != ZOUT:
+                    rows.append(Row(group, workload, impl, r, impls.get(ZOUT)))
+    return rows
 
 
 def load_memory(results):
@@ -128,6 +207,23 @@ def cache_value(cache, key):
     return None
 
 
+def bench_flags(cache):
+    """The flags the benchmark programs were compiled with, as the build wrote them."""
+    if not cache:
+        return None
+    bench_dir = os.path.join(os.path.dirname(cache), "bench", "CMakeFiles")
+    try:
+        targets = sorted(d for d in os.listdir(bench_dir) if d.startswith("bench_") and d.endswith(".dir"))
+        with open(os.path.join(bench_dir, targets[0], "flags.make")) as f:
+            for line in f:
+                if line.startswith("CXX_FLAGS = "):
+                    flags = line.split("=", 1)[1].split()
+                    return " ".join(x for x in flags if x.startswith(("-O", "-f", "-m", "-D")))
+    except (OSError, IndexError):
+        pass
+    return None
+
+
 def compiler(cache):
     cxx = cache_value(cache, "CMAKE_CXX_COMPILER")
     try:
@@ -148,6 +244,128 @@ def cpu_model():
     return "unknown"
 
 
+def run_times(results):
+    """The first and the last time a result file was written, in UTC."""
+    stamps = [os.path.getmtime(os.path.join(results, n)) for n in os.listdir(results)]
+    if not stamps:
+        return None, None
+    return (datetime.datetime.fromtimestamp(t, datetime.timezone.utc) for t in (min(stamps), max(stamps)))
+
+
+def pyplot():
+    import matplotlib
+
+    matplotlib.use("Agg")
+    matplotlib.rcParams["svg.hashsalt"] = "zout"  # the same run gives the same file
+    matplotlib.rcParams["font.size"] = 8
+    import matplotlib.pyplot as plt
+
+    return plt
+
+
+def save(fig, path):
+    fig.savefig(path, format="svg", bbox_inches="tight", metadata={"Date": None})
+
+
+def ratio_picture(rows, path):
+    """Each target row's median ratio ÷ target, with its quartiles, by facility."""
+    plt = pyplot()
+    shown = [r for r in rows if r.target is not None and r.med is not None]  # never empty
+    order = []
+    for r in shown:
+        if facility(r.group) not in order:
+            order.append(facility(r.group))
+    lines = []  # (label, row) top to bottom, with a heading line per facility
+    for fac in order:
+        lines.append((fac, None))
+        for r in shown:
+            if facility(r.group) == fac:
+                peer = r.impl if r.group == fac else "%s (%s)" % (r.impl, r.group)
+                lines.append(("%s — %s, target %.1f×" % (r.workload, peer, r.target), r))
+    fig, ax = plt.subplots(figsize=(8.5, 0.17 * len(lines) + 0.8))
+    for y, (label, r) in enumerate(lines):
+        if r is None:
+            continue
+        colour = "#2a7d2a" if r.met else "#c0392b"
+        lo, hi = r.q1 / r.target, r.q3 / r.target
+        ax.plot([lo, hi], [y, y], color=colour, linewidth=1.2)
+        ax.plot([r.med / r.target], [y], "o", color=colour, markersize=3)
+    ax.axvline(1.0, color="black", linewidth=0.8)
+    ax.set_xscale("log")
+    lo = min(r.q1 / r.target for r in shown)
+    hi = max(r.q3 / r.target for r in shown)
+    ticks = [2.0 ** k for k in range(-8, 16) if lo / 2 <= 2.0 ** k <= hi * 2]
+    ax.set_xticks(ticks)
+    ax.set_xticklabels(["%g" % t for t in ticks])
+    ax.xaxis.set_minor_locator(plt.NullLocator())
+    ax.set_yticks(range(len(lines)))
+    ax.set_yticklabels([label for label, _ in lines])
+    for tick, (_, r) in zip(ax.get_yticklabels(), lines):
+        if r is None:
+            tick.set_fontweight("bold")
+            tick.set_fontsize(9)
+    ax.set_ylim(len(lines) - 0.5, -0.5)
+    ax.set_xlabel("median ratio peer ÷ ZOUT over the target (dot), with the quartiles (bar); "
+                  "1 is the target, green met, red missed")
+    ax.grid(axis="x", which="both", color="#dddddd", linewidth=0.5)
+    save(fig, path)
+    plt.close(fig)
+
+
+def scaling_series(groups):
+    """{base workload: {impl: {threads: median ns}}} of the rows "..., N threads",
+    ZOUT's time the median of its times in every program that has the row."""
+    series = {}
+    for group, workloads in groups.items():
+        for workload, impls in workloads.items():
+            m = THREADS.match(workload)
+            if not m:
+                continue
+            base, n = m.group(1) + m.group(3), int(m.group(2))
+            for impl, r in impls.items():
+                t = quantile(r["ns"].values(), 0.5)
+                if t is not None:
+                    series.setdefault(base, {}).setdefault(impl, {}).setdefault(n, []).append(t)
+    out = {}
+    for base, impls in series.items():
+        counts = {n for points in impls.values() for n in points}
+        if len(counts) < 2:
+            continue  # one thread count is no line
+        out[base] = {impl: {n: quantile(ts, 0.5) for n, ts in points.items()} for impl, points in impls.items()}
+    return out
+
+
+def scaling_picture(series, path):
+    plt = pyplot()
+    fig, axes = plt.subplots(1, len(series), figsize=(4.2 * len(series), 3.4), squeeze=False)
+    for ax, (base, impls) in zip(axes[0], series.items()):
+        for impl, points in sorted(impls.items(), key=lambda kv: (kv[0] != ZOUT, kv[0])):
+            xs = sorted(points)
+            ax.plot(xs, [points[x] for x in xs], marker="o", markersize=3,
+                    linewidth=2.0 if impl == ZOUT else 1.0, label=impl)
+            ax.set_xticks(xs)
+        ax.set_title(base, fontsize=8)
+        ax.set_xlabel("threads")
+        ax.set_ylabel("time per operation, ns")
+        ax.set_ylim(bottom=0)
+        ax.grid(color="#dddddd", linewidth=0.5)
+        ax.legend(fontsize=7)
+    save(fig, path)
+    plt.close(fig)
+
+
+def table(w, rows, first_column):
+    w("| %s | peer | ZOUT | peer time | peer ÷ ZOUT, median | quartiles | target | |" % first_column)
+    w("|---|---|---:|---:|---:|---:|---:|---|")
+    last = None
+    for r, label in rows:
+        w("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            label if label != last else "", r.impl, fmt_time(r.zout_ns), fmt_time(r.peer_ns),
+            r.ratio_text(), r.quartiles_text(), r.target_text(), r.verdict()))
+        last = label
+    w("")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -159,93 +377,93 @@ def main():
     a = ap.parse_args()
 
     groups = load_timed(a.results)
+    rows = all_rows(groups)
     memory = load_memory(a.results)
     notes = load_notes(a.notes)
+    out_dir = os.path.dirname(os.path.abspath(a.out))
+    stem = os.path.splitext(os.path.basename(a.out))[0]
+    os.makedirs(out_dir, exist_ok=True)
 
     out = []
     w = out.append
-    w("# Benchmarks")
-    w("")
     rounds = max((len(r["ns"]) for ws in groups.values() for imps in ws.values() for r in imps.values()),
                  default=0)
-    w("Written by `bash scripts/run-bench.sh`; do not edit by hand. Each program runs in %d rounds; "
-      "a round runs every benchmark once, the workloads in a random order and ZOUT and its peers "
-      "of a workload back to back, so that each round gives a pair of times measured under the "
-      "same load. The ratio is peer time ÷ ZOUT time per round: above 1 means ZOUT is faster. "
-      "The table gives the median time per operation, and the median and quartiles of the "
-      "ratio over the rounds; a row whose quartiles lie more than 10 %% from the median is "
-      "marked \"wide\". A target is the least ratio ZOUT aims at against that peer, and it is "
-      "met when the lower quartile of the ratio meets it. A note \"the peers\" under a table says "
-      "where a peer is written idiomatically rather than tuned, or tuned to do the same work as "
-      "ZOUT." % rounds)
+    start, end = run_times(a.results)
+    when = "%s, %s–%s UTC" % (start.date().isoformat(), start.strftime("%H:%M"), end.strftime("%H:%M")) if start \
+        else datetime.date.today().isoformat()
+    flags = bench_flags(a.cache) or cache_value(a.cache, "CMAKE_CXX_FLAGS_RELEASE") or "?"
+    w("# Benchmarks")
     w("")
-    w("- Commit: %s, %s" % (a.commit, datetime.date.today().isoformat()))
-    w("- Machine: %d cores (%s), shared with other work while it ran" % (os.cpu_count() or 0, cpu_model()))
-    if a.jobs > 1:
-        w("- Programs: %d at a time, each on a core of its own; those with threaded workloads alone" % a.jobs)
-    w("- Build: CMake %s (%s), library and benchmarks alike; %s" % (
-        cache_value(a.cache, "CMAKE_BUILD_TYPE") or "?",
-        cache_value(a.cache, "CMAKE_CXX_FLAGS_RELEASE") or "?", compiler(a.cache)))
+    w("**Run**: commit %s, %s; written by `bash scripts/run-bench.sh` (`bench/report.py`), not by hand.  " % (
+        a.commit, when))
+    w("**Machine**: %d cores (%s), shared with other work while it ran; %s.  " % (
+        os.cpu_count() or 0, cpu_model(),
+        "%d programs at a time, each on a core of its own, the threaded ones alone" % a.jobs if a.jobs > 1
+        else "one program at a time"))
+    w("**Method**: %d rounds, each running every benchmark once with ZOUT and its peers back to back; "
+      "ratio = peer time ÷ ZOUT time of a round (above 1: ZOUT is faster), its median and quartiles "
+      "over the rounds; a target is met when the lower quartile reaches it. Library and benchmarks "
+      "built alike: CMake %s, `%s`, %s." % (
+          rounds, cache_value(a.cache, "CMAKE_BUILD_TYPE") or "?", flags, compiler(a.cache)))
     w("")
 
-    missed = []
-    for group, workloads in groups.items():
-        w("## %s" % group)
+    targets = [r for r in rows if r.target is not None]
+    if any(r.med is not None for r in targets):
+        ratios_svg = stem + "-ratios.svg"
+        ratio_picture(rows, os.path.join(out_dir, ratios_svg))
+        w("![Every row with a target: its median ratio over the target, with the quartiles](%s)" % ratios_svg)
         w("")
-        w("| workload | ZOUT | peer | peer time | peer ÷ ZOUT, median | quartiles | target | |")
-        w("|---|---:|---|---:|---:|---:|---:|---|")
-        for workload, impls in workloads.items():
-            z = impls.get(ZOUT)
-            zt = quantile(z["ns"].values(), 0.5) if z else None
-            first = True
-            workload_missed = False
-            for impl, r in impls.items():
-                if impl == ZOUT:
-                    continue
-                ratios = pair_ratios(r, z) if z else []
-                med, q1, q3 = (quantile(ratios, q) for q in (0.5, 0.25, 0.75))
-                t = r["target"]
-                if r["error"] or (z and z["error"]):
-                    verdict = "failed: %s" % (r["error"] or z["error"])
-                    workload_missed = workload_missed or t is not None
-                elif t is None or med is None:
-                    verdict = ""
-                elif q1 >= t:
-                    verdict = "met"
-                else:
-                    verdict = "**missed**" if med < t else "**missed** (lower quartile)"
-                    workload_missed = True
-                if med is not None and (q1 < 0.9 * med or q3 > 1.1 * med):
-                    verdict = (verdict + ", wide").lstrip(", ")
-                pt = quantile(r["ns"].values(), 0.5)
-                w("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
-                    workload if first else "",
-                    fmt_time(zt) if (zt is not None and first) else "",
-                    impl, fmt_time(pt) if pt is not None else "–",
-                    "%.2f×" % med if med is not None else "–",
-                    "%.2f–%.2f" % (q1, q3) if med is not None else "",
-                    "≥ %.1f×" % t if t is not None else "report",
-                    verdict))
-                first = False
-            if workload_missed:
-                missed.append((group, workload))
+    w("%d of the %d rows with a target meet it (lower quartile at or above the target)." % (
+        sum(1 for r in targets if r.met), len(targets)))
+    w("")
+
+    w("## Headline ratios")
+    w("")
+    picked = []
+    for g, wl, peer in HEADLINES:
+        for r in rows:
+            if fnmatch.fnmatchcase(r.group, g) and fnmatch.fnmatchcase(r.workload, wl) \
+                    and fnmatch.fnmatchcase(r.impl, peer) and r not in picked:
+                picked.append(r)
+                break
+    table(w, [(r, "%s: %s" % (facility(r.group), r.workload)) for r in picked], "workload")
+    w("The times are each side's median time per operation over the rounds. The ratio is the median "
+      "of the ratios of the rounds, each taken from two times measured back to back under the same "
+      "load, so it can differ from the ratio of the two median times beside it, which may come from "
+      "different rounds; a row whose quartiles lie more than 10 % from its median is marked \"wide\".")
+    w("")
+
+    series = scaling_series(groups)
+    if series:
+        scaling_svg = stem + "-threads.svg"
+        scaling_picture(series, os.path.join(out_dir, scaling_svg))
+        w("## Threads")
         w("")
-        # Workloads that share a note get it once, after the last of them.
-        shown = {}
-        for workload in workloads:
-            pattern, note = note_for(notes, workload)
-            if note and ((group, workload) in missed or note.startswith("always")):
-                shown.setdefault(pattern, []).append(workload)
-        for pattern, names in shown.items():
-            note = notes[pattern]
-            text = note[len("always"):].lstrip(" :\n") if note.startswith("always") else note
-            w("**%s**: %s" % ("; ".join(names), text))
-            w("")
+        w("Time per operation (median over the rounds) against the number of threads, for ZOUT and "
+          "each peer; a line that stays flat scales, one that rises slows down as threads are added. "
+          "ZOUT's time is the median of its times in the programs that share the row.")
+        w("")
+        w("![Time per operation against threads](%s)" % scaling_svg)
+        w("")
+
+    facilities = []
+    for g in groups:
+        if facility(g) not in facilities:
+            facilities.append(facility(g))
+    for fac in facilities:
+        w("## %s" % fac)
+        w("")
+        fac_rows = [r for r in rows if facility(r.group) == fac]
+        ordered = []
+        for r in fac_rows:
+            if r.workload not in [x.workload for x in ordered]:
+                ordered.extend(x for x in fac_rows if x.workload == r.workload)
+        table(w, [(r, r.workload) for r in ordered], "workload")
         peers = {}
-        for workload in workloads:
-            pattern, note = note_for(notes, workload, PEER)
-            if note:
-                peers.setdefault(pattern, []).append(workload)
+        for r in ordered:
+            pattern, note = note_for(notes, r.workload, PEER)
+            if note and r.workload not in peers.setdefault(pattern, []):
+                peers[pattern].append(r.workload)
         for pattern, names in peers.items():
             w("**%s**, the peers: %s" % ("; ".join(names), notes[pattern]))
             w("")
@@ -271,21 +489,22 @@ def main():
                     "%.0f bytes" % (growth * 1024.0 / items) if items else ""))
                 first = False
         w("")
-        for workload in memory:
-            _, note = note_for(notes, workload)
-            if note:
-                w("**%s**: %s" % (workload, note[len("always"):].lstrip(" :\n")
-                                    if note.startswith("always") else note))
-                w("")
 
+    missed = []
+    for r in rows:
+        if r.missed() and (r.group, r.workload) not in missed:
+            missed.append((r.group, r.workload))
     if missed:
-        w("## targets missed in this run")
+        w("## Targets missed in this run")
+        w("")
+        w("What profiling found for a row, and what was tried, is in [bench/notes.md](../bench/notes.md) "
+          "under the heading that matches it.")
         w("")
         for group, workload in missed:
-            w("- %s / %s%s" % (group, workload, "" if note_for(notes, workload)[1] else " (no note yet)"))
+            pattern, _ = note_for(notes, workload)
+            w("- %s / %s%s" % (group, workload, " (notes: \"%s\")" % pattern if pattern else " (no note yet)"))
         w("")
 
-    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     with open(a.out, "w") as f:
         f.write("\n".join(out))
 

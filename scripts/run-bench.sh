@@ -2,7 +2,8 @@
 # Builds the library and the benchmark programs as a user's Release build
 # does (CMake Release, -O3 -DNDEBUG), runs every program in rounds (each
 # round runs every benchmark once, ZOUT and its peers of a workload back to
-# back) and the peak-memory programs, and writes docs/benchmarks.md.
+# back) and the peak-memory programs, and writes docs/benchmarks.md with its
+# pictures docs/benchmarks-ratios.svg and docs/benchmarks-threads.svg.
 #
 #   bash scripts/run-bench.sh            all of it
 #   bash scripts/run-bench.sh strings    only the programs whose name has "strings"
@@ -13,7 +14,7 @@
 # for more themselves). ZOUT_BENCH_JOBS (default 1) programs run at once,
 # each on a core of its own; the programs with threaded workloads always run
 # alone, after the others. A run with a filter writes
-# build-bench/benchmarks-partial.md instead.
+# build-bench/benchmarks-partial.md (and its pictures beside it) instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${ZOUT_BENCH_ROUNDS:-15}
@@ -29,7 +30,9 @@ need=()
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/absl/container/btree_map.h ] || need+=(libabsl-dev)
 [ -e /usr/include/spdlog/spdlog.h ] || need+=(libspdlog-dev)
-command -v python3 >/dev/null || need+=(python3)
+# The report's pictures: matplotlib for Debian's own python3, which runs it.
+[ -x /usr/bin/python3 ] || need+=(python3)
+[ -e /usr/lib/python3/dist-packages/matplotlib ] || need+=(python3-matplotlib)
 # The INI peers: inih, SimpleIni, GLib's GKeyFile, git config and crudini.
 [ -e /usr/include/ini.h ] || need+=(libinih-dev)
 [ -e /usr/include/SimpleIni.h ] || need+=(libsimpleini-dev)
@@ -112,6 +115,6 @@ done
 
 out=docs/benchmarks.md
 [ -z "$filter" ] || out=$build/benchmarks-partial.md
-python3 bench/report.py --results "$results" --cache "$build/CMakeCache.txt" \
+/usr/bin/python3 bench/report.py --results "$results" --cache "$build/CMakeCache.txt" \
     --notes bench/notes.md --commit "$commit" --jobs "$jobs" --out "$out"
 echo "== wrote $out"
