@@ -2,11 +2,13 @@
 // template in the host's format at every call (BuildDialogResource), sized to
 // the question and centred on the screen, and runs it through the host; the
 // answer goes to a buffer of the dialog's own, so that dialogs of several
-// threads can be open at once. Relies on hostdialog.h, hostwin.h, hostmem.h.
+// threads can be open at once. Relies on hostdialog.h (and the protocol
+// constants declared there), hostmsg.h, hostwin.h, hostmem.h.
 #include "zout.h"
 
 #include "hostdialog.h"
 #include "hostmem.h"
+#include "hostmsg.h"
 #include "hostwin.h"
 #include "zoarray.h"
 #include "zoutw.h"
@@ -15,13 +17,14 @@
 
 namespace {
 
-enum : uint16_t { WmCtlColor = 0x0019, WmInitDialog = 0x0110, WmCommand = 0x0111 };
-enum : uint16_t { IdOk = 1, IdCancel = 2, IdQuestion = 200, IdEdit = 201 };
-enum : uint8_t { ClassButton = 0x80, ClassEdit = 0x81, ClassStatic = 0x82 };
-constexpr unsigned MbIconInformation = 0x40;
-constexpr uint32_t LightGrey = 0xC0C0C0;
-constexpr int LtGrayBrush = 1;
 constexpr uint16_t AnswerSize = 1024;
+
+constexpr uint32_t DialogStyle =
+    HostWsPopup | HostWsVisible | HostWsCaption | HostWsSysMenu | HostDsNoIdleMsg | HostDsModalFrame | HostDsAbsAlign;
+constexpr uint32_t QuestionStyle = HostWsChild | HostWsVisible;
+constexpr uint32_t EditStyle = HostWsChild | HostWsVisible | HostWsBorder | HostWsTabStop | HostEsAutoHScroll;
+constexpr uint32_t OkStyle = HostWsChild | HostWsVisible | HostBsDefPushButton;
+constexpr uint32_t CancelStyle = HostWsChild | HostWsVisible;
 
 constexpr int16_t Margin = 2, EditWidth = 60, EditHeight = 1, ButtonWidth = 10, ButtonHeight = 2;
 
@@ -71,7 +74,7 @@ String AddControl(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t 
                   const String& Text) {
     Coords c;
     SetCoords(c, x, y, width, height);
-    if (Class == ClassEdit)
+    if (Class == HostClassEdit)
         c.height = int16_t(c.height * 3 / 2);
     String out = coordBytes(c) + littleEndian(ID, 2) + littleEndian(Style, 4) + littleEndian(Class, 1);
     out << zeroTerminated(Text) << String('\0', 1);  // no creation data
@@ -113,15 +116,15 @@ String BuildDialogResource(const String& Title, const String& What) {
     int16_t X, Y;
     CenterizeDialog(X, Y, DialogWidth, DialogHeight);
 
-    String out = BuildDialogHeader(X, Y, DialogWidth, DialogHeight, 0x90C80181, Title, 4);
+    String out = BuildDialogHeader(X, Y, DialogWidth, DialogHeight, DialogStyle, Title, 4);
     X = Y = Margin;
-    out << AddControl(X, Y, BoxWidth, BoxHeight, IdQuestion, ClassStatic, 0x50000000, What);
+    out << AddControl(X, Y, BoxWidth, BoxHeight, DialogQuestionId, HostClassStatic, QuestionStyle, What);
     Y = int16_t(Y + BoxHeight + Margin);
-    out << AddControl(X, Y, EditWidth, EditHeight, IdEdit, ClassEdit, 0x50810080, " ");
+    out << AddControl(X, Y, EditWidth, EditHeight, DialogEditId, HostClassEdit, EditStyle, " ");
     Y = int16_t(Y + EditHeight + Margin);
-    out << AddControl(X, Y, ButtonWidth, ButtonHeight, IdOk, ClassButton, 0x50000001, "OK");
+    out << AddControl(X, Y, ButtonWidth, ButtonHeight, HostIdOk, HostClassButton, OkStyle, "OK");
     X = int16_t(X + EditWidth - ButtonWidth);
-    out << AddControl(X, Y, ButtonWidth, ButtonHeight, IdCancel, ClassButton, 0x50000000, "Cancel");
+    out << AddControl(X, Y, ButtonWidth, ButtonHeight, HostIdCancel, HostClassButton, CancelStyle, "Cancel");
     return out;
 }
 
@@ -143,7 +146,7 @@ unsigned char* BuildDialog(const String& title, const String& what) {
 
 void FreeDialog(unsigned char* Dialog) { hostFree(Dialog); }
 
-void ZoSay(const String& what) { hostMessageBox(hostGetFocus(), what.C(), " ", MbIconInformation); }
+void ZoSay(const String& what) { hostMessageBox(hostGetFocus(), what.C(), " ", HostMbOk | HostMbIconInformation); }
 
 String ZoAsk(const String& title, const String& what, const String& defval) {
     struct Block {
@@ -164,26 +167,26 @@ String ZoAsk(const String& title, const String& what, const String& defval) {
 
 int16_t ZoDialogProc(uint16_t hDlg, uint16_t message, uint16_t wParam, intptr_t lParam) {
     switch (message) {
-    case WmCtlColor: {
+    case HostWmCtlColor: {
         uint16_t control = uint16_t(lParam & 0xFFFF);
-        if (control != hDlg && control != hostGetDlgItem(hDlg, IdQuestion))
+        if (control != hDlg && control != hostGetDlgItem(hDlg, DialogQuestionId))
             return 0;
-        hostSetBkColor(wParam, LightGrey);
-        return int16_t(hostGetStockObject(LtGrayBrush));
+        hostSetBkColor(wParam, HostLightGrey);
+        return int16_t(hostGetStockObject(HostLtGrayBrush));
     }
-    case WmInitDialog:
+    case HostWmInitDialog:
         hostSetDialogData(hDlg, lParam);
         if (lParam)
-            hostSetDlgItemText(hDlg, IdEdit, reinterpret_cast<const char*>(lParam));
+            hostSetDlgItemText(hDlg, DialogEditId, reinterpret_cast<const char*>(lParam));
         return 1;
-    case WmCommand:
-        if (wParam == IdOk) {
+    case HostWmCommand:
+        if (wParam == HostIdOk) {
             if (char* buf = reinterpret_cast<char*>(hostGetDialogData(hDlg)))
-                hostGetDlgItemText(hDlg, IdEdit, buf, AnswerSize);
+                hostGetDlgItemText(hDlg, DialogEditId, buf, AnswerSize);
             hostEndDialog(hDlg, 1);
             return 1;
         }
-        if (wParam == IdCancel) {
+        if (wParam == HostIdCancel) {
             hostEndDialog(hDlg, 0);
             return 1;
         }

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+// The identifiers of the question's text and of the edit line in ZoAsk's
+// dialog (its buttons are HostIdOk and HostIdCancel, hostdialog.h).
+enum : uint16_t { DialogQuestionId = 200, DialogEditId = 201 };
+
 struct Coords {
     int16_t x, y, width, height;  // dialog units
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -14,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t DsSetFont = 0x40;
-constexpr uint8_t ClassButton = 0x80, ClassEdit = 0x81, ClassStatic = 0x82;
-constexpr uint32_t LightGrey = 0xC0C0C0;
+// An item's class byte with this bit set is a predefined class (hostdialog.h);
+// otherwise a class name is there.
+constexpr uint8_t PredefinedClass = 0x80;
 
 // Reads a template without passing its end; ok turns false when it would.
 struct Reader {
@@ -102,7 +103,7 @@ bool parse(const void* tmpl, std::size_t size, Dialog* d) {
     r.name();  // menu
     r.name();  // class
     d->caption = r.text();
-    if (d->style & DsSetFont) {
+    if (d->style & HostDsSetFont) {
         r.u16();
         r.text();
     }
@@ -114,7 +115,7 @@ bool parse(const void* tmpl, std::size_t size, Dialog* d) {
         it.h = r.s16();
         it.id = r.u16();
         it.style = r.u32();
-        it.cls = r.have(1) && (r.p[r.at] & 0x80) ? r.u8() : 0;
+        it.cls = r.have(1) && (r.p[r.at] & PredefinedClass) ? r.u8() : 0;
         if (!it.cls)
             r.text();
         if (r.have(1) && r.p[r.at] == 0xFF) {
@@ -209,7 +210,7 @@ bool shadedByProc(Dialog* d, uint16_t hwnd, uint16_t type) {
     uint16_t dc = newDc();
     intptr_t brush = d->proc(d->hwnd, HostWmCtlColor, dc, intptr_t(uint32_t(hwnd) | (uint32_t(type) << 16)));
     uint32_t colour = releaseDc(dc);
-    return brush != 0 && colour == LightGrey;
+    return brush != 0 && colour == HostLightGrey;
 }
 
 HostDialogView viewOf(Dialog* d) {
@@ -219,21 +220,21 @@ HostDialogView viewOf(Dialog* d) {
         std::lock_guard<std::mutex> hold(dialogsLock);
         v.caption = d->caption;
         for (const Item& it : d->items) {
-            if (it.cls == ClassStatic)
+            if (it.cls == HostClassStatic)
                 statics.emplace_back(it.hwnd, it);
-            if (it.cls == ClassEdit && !v.hasEdit) {
+            if (it.cls == HostClassEdit && !v.hasEdit) {
                 v.hasEdit = true;
                 v.edit = it.text;
             }
-            if (it.cls == ClassButton && it.id == HostIdOk)
+            if (it.cls == HostClassButton && it.id == HostIdOk)
                 v.okText = it.text;
-            if (it.cls == ClassButton && it.id == HostIdCancel)
+            if (it.cls == HostClassButton && it.id == HostIdCancel)
                 v.cancelText = it.text;
         }
     }
     for (const auto& s : statics) {
         int rows = s.second.h / 8;
-        v.texts.push_back({s.second.text, unsigned(rows > 0 ? rows : 1), shadedByProc(d, s.first, 6)});
+        v.texts.push_back({s.second.text, unsigned(rows > 0 ? rows : 1), shadedByProc(d, s.first, HostCtlColorStatic)});
     }
     return v;
 }
@@ -273,7 +274,7 @@ int hostDialogBoxIndirectParam(HostModule module, const void* tmpl, std::size_t 
     }
     uint16_t focus = 0;
     for (const Item& it : d.items)
-        if (it.style & 0x00010000u) {  // WS_TABSTOP
+        if (it.style & HostWsTabStop) {
             focus = it.hwnd;
             break;
         }
@@ -292,7 +293,7 @@ int hostDialogBoxIndirectParam(HostModule module, const void* tmpl, std::size_t 
         {
             std::lock_guard<std::mutex> hold(dialogsLock);
             for (Item& it : d.items) {
-                if (a.ok && it.cls == ClassEdit) {
+                if (a.ok && it.cls == HostClassEdit) {
                     it.text = a.text;
                     break;
                 }
@@ -401,8 +402,13 @@ void hostSetScreen(int width, int height, int baseX, int baseY) {
 }
 
 int hostMessageBox(uint16_t, const char* text, const char* caption, unsigned flags) {
-    static const std::vector<int> buttons[] = {{1}, {1, 2}, {3, 4, 5}, {6, 7, 2}, {6, 7}, {4, 2}};
-    std::vector<int> b = buttons[(flags & 0xF) < 6 ? (flags & 0xF) : 0];
+    static const std::vector<int> buttons[] = {{HostIdOk},
+                                               {HostIdOk, HostIdCancel},
+                                               {HostIdAbort, HostIdRetry, HostIdIgnore},
+                                               {HostIdYes, HostIdNo, HostIdCancel},
+                                               {HostIdYes, HostIdNo},
+                                               {HostIdRetry, HostIdCancel}};  // by HostMbOk ... HostMbRetryCancel
+    std::vector<int> b = buttons[(flags & 0xF) < std::size(buttons) ? (flags & 0xF) : HostMbOk];
     unsigned def = (flags >> 8) & 0xF;
     if (def < b.size())
         std::swap(b[0], b[def]);

@@ -3,6 +3,7 @@
 // and the terminal front end tried as a person would under a pseudo-terminal.
 #include "dialog_fixture.h"
 #include "hostdialog.h"
+#include "hostmsg.h"
 #include "zout.h"
 #include "zoutw.h"
 
@@ -156,7 +157,7 @@ TEST_F(Ask, RefusedDialogTakesNoAnswer) {
 TEST_F(Ask, SayIsRecordedAndReturns) {
     ZoSay("Saved.\nAll done");
     EXPECT_EQ(record(), "message  : Saved.\\nAll done\n");
-    EXPECT_EQ(hostMessageBox(0, "Go on?", "Q", 0x4 | 0x100), 7);  // MB_YESNO, second default: No
+    EXPECT_EQ(hostMessageBox(0, "Go on?", "Q", HostMbYesNo | HostMbDefButton2), HostIdNo);
 }
 
 TEST_F(Ask, DialogProcedurePaintsTheQuestionAndTheDialogOnly) {
@@ -171,8 +172,8 @@ TEST_F(Ask, DialogProcedurePaintsTheQuestionAndTheDialogOnly) {
             dialog = hDlg;
             int16_t r = ZoDialogProc(hDlg, message, wParam, lParam);
             brushes[0] = ZoDialogProc(hDlg, HostWmCtlColor, 0, hDlg);
-            brushes[1] = ZoDialogProc(hDlg, HostWmCtlColor, 0, hostGetDlgItem(hDlg, 200));
-            brushes[2] = ZoDialogProc(hDlg, HostWmCtlColor, 0, hostGetDlgItem(hDlg, 201));
+            brushes[1] = ZoDialogProc(hDlg, HostWmCtlColor, 0, hostGetDlgItem(hDlg, DialogQuestionId));
+            brushes[2] = ZoDialogProc(hDlg, HostWmCtlColor, 0, hostGetDlgItem(hDlg, DialogEditId));
             return r;
         }
         return ZoDialogProc(hDlg, message, wParam, lParam);
@@ -185,8 +186,9 @@ TEST_F(Ask, DialogProcedurePaintsTheQuestionAndTheDialogOnly) {
     EXPECT_EQ(brushes[0], 2);  // the light grey stock brush
     EXPECT_EQ(brushes[1], 2);
     EXPECT_EQ(brushes[2], 0);
-    EXPECT_EQ(hostGetDlgItem(dialog, 200), 0);         // gone with its dialog
-    EXPECT_EQ(ZoDialogProc(dialog, 0x0111, 1, 0), 1);  // OK on a dialog that has ended: nothing to write to
+    EXPECT_EQ(hostGetDlgItem(dialog, DialogQuestionId), 0);  // gone with its dialog
+    EXPECT_EQ(ZoDialogProc(dialog, HostWmCommand, HostIdOk, 0),
+              1);  // OK on a dialog that has ended: nothing to write to
 }
 
 TEST_F(Ask, TemplatesTheHostCannotReadEndAtOnce) {
