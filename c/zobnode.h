@@ -36,6 +36,10 @@ public:
         }
     };
 
+    // dad is the parent (null at the root), leg the children and eye the
+    // entries, in the in-order layout above. The removal code calls a node's
+    // parent mom, the node that emptied brokenLeg, and mom's entry between
+    // it and its sibling eye[dadsEye].
     ZoBnode* dad;
     ZoBnode* leg[3];
     Eye eye[2];

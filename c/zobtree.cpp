@@ -360,6 +360,81 @@ void ZoBnode::remove(ZoBnode* n, int found, ZoBnode** itsRoot) {
     }
 }
 
+namespace {
+
+// The two phases of rebalancing after a removal left brokenLeg empty (its one
+// child, if any, in leg[2]): brokenLeg and its sibling are mom's legs dadsEye
+// and dadsEye + 1 (left and right), with mom's eye[dadsEye] between them.
+
+// Borrow, when the sibling holds two entries: the pair's three entries, the
+// one between them included, over their four legs make two one-entry nodes.
+void borrow(ZoBnode* mom, int dadsEye, ZoBnode* left, ZoBnode* right, ZoBnode* brokenLeg) {
+    ZoBnode* sib = left == brokenLeg ? right : left;
+    ZoBnode::Eye jointEye[3];
+    ZoBnode* jointLeg[4];
+    int j = 0;  // the sibling's first part in the joint arrays
+    if (left == brokenLeg) {
+        jointLeg[0] = brokenLeg->leg[2];
+        jointEye[0] = mom->eye[dadsEye];
+        j = 1;
+    }
+    for (int i = 0; i < 2; ++i) {
+        jointLeg[j + i] = sib->leg[i];
+        jointEye[j + i] = sib->eye[i];
+    }
+    jointLeg[j + 2] = sib->leg[2];
+    if (right == brokenLeg) {
+        jointEye[2] = mom->eye[dadsEye];
+        jointLeg[3] = brokenLeg->leg[2];
+    }
+    left->init(mom, jointLeg[0], jointEye[0], jointLeg[1]);
+    right->init(mom, jointLeg[2], jointEye[2], jointLeg[3]);
+    mom->eye[dadsEye] = jointEye[1];
+    mom->percolateCount(-1);
+}
+
+// Merge, when the sibling holds one entry: it and the entry between them,
+// over three legs, make one full node in the left of the pair; the right one
+// goes and mom closes the gap. True when that left mom empty.
+bool merge(ZoBnode* mom, int dadsEye, ZoBnode* left, ZoBnode* right, ZoBnode* brokenLeg) {
+    if (left == brokenLeg) {
+        left->leg[0] = left->leg[2];
+        left->eye[0] = mom->eye[dadsEye];
+        left->leg[1] = right->leg[1];
+        left->eye[1] = right->eye[1];
+    } else {
+        left->leg[0] = left->leg[1];
+        left->eye[0] = left->eye[1];
+        left->leg[1] = left->leg[2];
+        left->eye[1] = mom->eye[dadsEye];
+    }
+    left->leg[2] = right->leg[2];
+    left->count = 2;
+    if (left->leg[0]) {  // not leaves: all three legs are there
+        for (ZoBnode* l : left->leg) {
+            l->dad = left;
+            left->count += l->count;
+        }
+    }
+    delete right;
+    if (dadsEye == 1) {
+        mom->leg[2] = left;
+        mom->eye[1] = mom->eye[0];
+        mom->leg[1] = mom->leg[0];
+    } else {
+        mom->leg[1] = left;
+    }
+    mom->leg[0] = nullptr;
+    mom->eye[0] = ZoBTreeEntry::Page0;
+    if (mom->eye[1]) {
+        mom->percolateCount(-1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
     n->eye[leafI] = ZoBTreeEntry::Page0;
     if (n->eye[1 - leafI]) {
@@ -389,71 +464,13 @@ void ZoBnode::removeLeaf(ZoBnode* n, int leafI, ZoBnode** itsRoot) {
             dadsEye = mom->leg[0] && mom->leg[0]->eyes() >= mom->leg[2]->eyes() ? 0 : 1;
         ZoBnode* left = mom->leg[dadsEye];
         ZoBnode* right = mom->leg[dadsEye + 1];
-
         ZoBnode* sib = left == brokenLeg ? right : left;
         if (sib->eye[0]) {
-            // Borrow: the pair's three entries, the one between them
-            // included, over their four legs (the broken node's one child,
-            // if any, is in its leg[2]) make two one-entry nodes.
-            ZoBnode::Eye jointEye[3];
-            ZoBnode* jointLeg[4];
-            int j = 0;  // the sibling's first part in the joint arrays
-            if (left == brokenLeg) {
-                jointLeg[0] = brokenLeg->leg[2];
-                jointEye[0] = mom->eye[dadsEye];
-                j = 1;
-            }
-            for (int i = 0; i < 2; ++i) {
-                jointLeg[j + i] = sib->leg[i];
-                jointEye[j + i] = sib->eye[i];
-            }
-            jointLeg[j + 2] = sib->leg[2];
-            if (right == brokenLeg) {
-                jointEye[2] = mom->eye[dadsEye];
-                jointLeg[3] = brokenLeg->leg[2];
-            }
-            left->init(mom, jointLeg[0], jointEye[0], jointLeg[1]);
-            right->init(mom, jointLeg[2], jointEye[2], jointLeg[3]);
-            mom->eye[dadsEye] = jointEye[1];
-            mom->percolateCount(-1);
+            borrow(mom, dadsEye, left, right, brokenLeg);
             return;
         }
-
-        // Merge: the sibling's one entry and the one between them, over
-        // three legs, make one full node in left.
-        if (left == brokenLeg) {
-            left->leg[0] = left->leg[2];
-            left->eye[0] = mom->eye[dadsEye];
-            left->leg[1] = right->leg[1];
-            left->eye[1] = right->eye[1];
-        } else {
-            left->leg[0] = left->leg[1];
-            left->eye[0] = left->eye[1];
-            left->leg[1] = left->leg[2];
-            left->eye[1] = mom->eye[dadsEye];
-        }
-        left->leg[2] = right->leg[2];
-        left->count = 2;
-        if (left->leg[0]) {  // not leaves: all three legs are there
-            for (ZoBnode* l : left->leg) {
-                l->dad = left;
-                left->count += l->count;
-            }
-        }
-        delete right;
-        if (dadsEye == 1) {
-            mom->leg[2] = left;
-            mom->eye[1] = mom->eye[0];
-            mom->leg[1] = mom->leg[0];
-        } else {
-            mom->leg[1] = left;
-        }
-        mom->leg[0] = nullptr;
-        mom->eye[0] = ZoBTreeEntry::Page0;
-        if (mom->eye[1]) {
-            mom->percolateCount(-1);
+        if (!merge(mom, dadsEye, left, right, brokenLeg))
             return;
-        }
         brokenLeg = mom;
     }
 }

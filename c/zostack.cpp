@@ -112,6 +112,93 @@ void ZoStackBase::remove(unsigned long from, unsigned long n) {
     dpth -= gap;
 }
 
+// A change of capacity in three phases over the old layout and the new one:
+// build makes the new table and the blocks whose element count changes, with
+// the elements copied (on a failure it frees what it made and rethrows, the
+// stack as it was); install puts the new layout in place; release frees what
+// only the old layout used.
+struct ZoStackBase::Relayout {
+    ZoStackBase& s;
+    const uint32_t newSize, oldSize, oldBlkNo, newBlkNo, minBlkNo;
+    // The first block whose element count may change: the old last block, or
+    // block 0 of a stack without storage. Every block after it is new.
+    const uint32_t first;
+    void** table;
+    void* firstOld = nullptr;
+    void* firstNew = nullptr;
+    void** oldTable = nullptr;
+
+    Relayout(ZoStackBase& stack, uint32_t request)
+        : s(stack), newSize(request), oldSize(s.size), oldBlkNo(blocksFor(oldSize, s.blkSize)),
+          newBlkNo(blocksFor(newSize, s.blkSize)), minBlkNo(std::min(oldBlkNo, newBlkNo)),
+          first(minBlkNo ? minBlkNo - 1 : 0), table(s.blk) {}
+
+    void build() {
+        if (oldBlkNo != newBlkNo) {
+            table = ZoCheckNew(new (std::nothrow) void*[2 * std::size_t(newBlkNo)]);
+            std::copy(s.blk, s.blk + minBlkNo, table);
+            std::fill(table + minBlkNo, table + newBlkNo, nullptr);
+        }
+
+        firstOld = first < oldBlkNo ? s.blk[first] : nullptr;
+        uint32_t i = first;
+        try {
+            for (; i < newBlkNo; ++i) {
+                const uint32_t before = i * s.blkSize;
+                uint32_t oldCount = 0;
+                if (i < oldBlkNo && s.blk[i])
+                    oldCount = i == oldBlkNo - 1 ? oldSize - before : s.blkSize;
+                const uint32_t newCount = i == newBlkNo - 1 ? newSize - before : s.blkSize;
+                if (oldCount == newCount)
+                    continue;
+                void* block = ZoCheckNew(s.aloc(newCount));
+                if (i == first)
+                    firstNew = block;
+                else
+                    table[i] = block;
+                const uint32_t used = s.dpth > before ? std::min<uint32_t>(s.dpth - before, s.blkSize) : 0;
+                if (used)
+                    s.copy(s.blk[i], block, used);
+            }
+        } catch (...) {
+            if (firstNew)
+                s.free(firstNew);
+            if (table != s.blk) {
+                for (uint32_t j = first + 1; j < newBlkNo; ++j)
+                    if (table[j])
+                        s.free(table[j]);
+                delete[] table;
+            }
+            throw;
+        }
+    }
+
+    void install() {
+        oldTable = s.blk;
+        if (firstNew)
+            table[first] = firstNew;
+        s.blk = table;
+        s.size = newSize;
+        s.origin = table + newBlkNo;
+        for (uint32_t j = 0; j < newBlkNo; ++j)
+            s.origin[j] =
+                reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(table[j]) - uintptr_t(j) * s.blkSize * s.size0);
+        s.cur = s.spanOf(s.dpth < s.size ? s.dpth : s.dpth - 1);
+    }
+
+    void release() {
+        if (oldTable != table) {
+            for (uint32_t j = minBlkNo; j < oldBlkNo; ++j)
+                if (oldTable[j])
+                    s.free(oldTable[j]);
+        }
+        if (firstNew && firstOld)
+            s.free(firstOld);
+        if (oldTable != table)
+            delete[] oldTable;
+    }
+};
+
 void ZoStackBase::resize(unsigned long request) {
     if (request < dpth)
         request = dpth;
@@ -124,75 +211,10 @@ void ZoStackBase::resize(unsigned long request) {
     if (request > UINT32_MAX)
         ZoThrow("Out of memory");
 
-    const uint32_t newSize = uint32_t(request);
-    const uint32_t oldSize = size;
-    const uint32_t oldBlkNo = blocksFor(oldSize, blkSize);
-    const uint32_t newBlkNo = blocksFor(newSize, blkSize);
-    const uint32_t minBlkNo = std::min(oldBlkNo, newBlkNo);
-    // The first block whose element count may change: the old last block, or
-    // block 0 of a stack without storage. Every block after it is new.
-    const uint32_t first = minBlkNo ? minBlkNo - 1 : 0;
-
-    void** table = blk;
-    if (oldBlkNo != newBlkNo) {
-        table = ZoCheckNew(new (std::nothrow) void*[2 * std::size_t(newBlkNo)]);
-        std::copy(blk, blk + minBlkNo, table);
-        std::fill(table + minBlkNo, table + newBlkNo, nullptr);
-    }
-
-    void* const firstOld = first < oldBlkNo ? blk[first] : nullptr;
-    void* firstNew = nullptr;
-    uint32_t i = first;
-    try {
-        for (; i < newBlkNo; ++i) {
-            const uint32_t before = i * blkSize;
-            uint32_t oldCount = 0;
-            if (i < oldBlkNo && blk[i])
-                oldCount = i == oldBlkNo - 1 ? oldSize - before : blkSize;
-            const uint32_t newCount = i == newBlkNo - 1 ? newSize - before : blkSize;
-            if (oldCount == newCount)
-                continue;
-            void* block = ZoCheckNew(aloc(newCount));
-            if (i == first)
-                firstNew = block;
-            else
-                table[i] = block;
-            const uint32_t used = dpth > before ? std::min<uint32_t>(dpth - before, blkSize) : 0;
-            if (used)
-                copy(blk[i], block, used);
-        }
-    } catch (...) {
-        if (firstNew)
-            free(firstNew);
-        if (table != blk) {
-            for (uint32_t j = first + 1; j < newBlkNo; ++j)
-                if (table[j])
-                    free(table[j]);
-            delete[] table;
-        }
-        throw;
-    }
-
-    void** const oldTable = blk;
-    if (firstNew)
-        table[first] = firstNew;
-    blk = table;
-    size = newSize;
-    origin = table + newBlkNo;
-    for (uint32_t j = 0; j < newBlkNo; ++j)
-        origin[j] = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(table[j]) - uintptr_t(j) * blkSize * size0);
-    cur = spanOf(dpth < size ? dpth : dpth - 1);
-
-    // Release what the new layout no longer uses.
-    if (oldTable != table) {
-        for (uint32_t j = minBlkNo; j < oldBlkNo; ++j)
-            if (oldTable[j])
-                free(oldTable[j]);
-    }
-    if (firstNew && firstOld)
-        free(firstOld);
-    if (oldTable != table)
-        delete[] oldTable;
+    Relayout r(*this, uint32_t(request));
+    r.build();
+    r.install();
+    r.release();
 }
 
 void ZoStackBase::purge(unsigned long approxLen) {

@@ -126,6 +126,7 @@ protected:
     // same element after the growth (it moves if its block is re-allocated).
     const void* grow(const void* keep);
     [[noreturn]] static void badIndex(unsigned long n);
+    struct Relayout;  // resize's phases (zostack.cpp)
 
     // A block of the layout: slots base .. base + len - 1, slot n at
     // fromOrigin(origin, n, size0). Small enough to come back from a call in

@@ -9,6 +9,8 @@
 // system call for them; older ones turn cold when a later release finds them.
 // Spans come from the general heap and are kept on shelves per thread, one
 // list per 4 KB size class; a thread's shelves are emptied when it ends.
+// This is policy, not a system call: docs/internals.md lists it with the
+// platform layer's other files of that kind.
 #include "hostblock.h"
 
 #include "hostmem.h"

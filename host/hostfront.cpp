@@ -1,5 +1,6 @@
 // Platform layer: the scripted, terminal and absent front ends of dialogs
-// and message boxes. See hostfront.h.
+// and message boxes. See hostfront.h, and docs/internals.md for the platform
+// layer's files that hold more than system calls.
 #include "hostfront.h"
 
 #include "hostfd.h"

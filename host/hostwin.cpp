@@ -1,5 +1,6 @@
 // Platform layer: the shared window table over a POSIX shared memory
-// segment. See hostwin.h.
+// segment. See hostwin.h, and docs/internals.md for the platform layer's
+// files that hold more than system calls.
 //
 // Inside a process one mutex serialises the table; between processes an
 // exclusive flock on the segment does (the kernel lets it go when a process
