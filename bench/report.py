@@ -207,21 +207,29 @@ def cache_value(cache, key):
     return None
 
 
-def bench_flags(cache):
-    """The flags the benchmark programs were compiled with, as the build wrote them."""
+def compile_flags(cache, target_dir):
+    """The optimisation and code-layout flags a target was compiled with, as the
+    build wrote them (its CMakeFiles/<target>.dir/flags.make under the build)."""
     if not cache:
         return None
-    bench_dir = os.path.join(os.path.dirname(cache), "bench", "CMakeFiles")
     try:
-        targets = sorted(d for d in os.listdir(bench_dir) if d.startswith("bench_") and d.endswith(".dir"))
-        with open(os.path.join(bench_dir, targets[0], "flags.make")) as f:
+        with open(os.path.join(os.path.dirname(cache), target_dir, "flags.make")) as f:
             for line in f:
                 if line.startswith("CXX_FLAGS = "):
                     flags = line.split("=", 1)[1].split()
-                    return " ".join(x for x in flags if x.startswith(("-O", "-f", "-m", "-D")))
-    except (OSError, IndexError):
+                    return " ".join(x for x in flags if x.startswith(("-O", "-DNDEBUG", "-falign", "-march")))
+    except OSError:
         pass
     return None
+
+
+def build_text(cache):
+    library = compile_flags(cache, "CMakeFiles/zout_objects.dir")
+    bench = compile_flags(cache, "bench/CMakeFiles/bench_strings.dir")
+    kind = "CMake %s" % (cache_value(cache, "CMAKE_BUILD_TYPE") or "?")
+    if library == bench:
+        return "library and benchmarks built alike, %s, `%s`" % (kind, library or "?")
+    return "%s, the library with `%s`, the benchmark programs with `%s`" % (kind, library or "?", bench or "?")
 
 
 def compiler(cache):
@@ -391,7 +399,6 @@ def main():
     start, end = run_times(a.results)
     when = "%s, %s–%s UTC" % (start.date().isoformat(), start.strftime("%H:%M"), end.strftime("%H:%M")) if start \
         else datetime.date.today().isoformat()
-    flags = bench_flags(a.cache) or cache_value(a.cache, "CMAKE_CXX_FLAGS_RELEASE") or "?"
     w("# Benchmarks")
     w("")
     w("**Run**: commit %s, %s; written by `bash scripts/run-bench.sh` (`bench/report.py`), not by hand.  " % (
@@ -402,9 +409,8 @@ def main():
         else "one program at a time"))
     w("**Method**: %d rounds, each running every benchmark once with ZOUT and its peers back to back; "
       "ratio = peer time ÷ ZOUT time of a round (above 1: ZOUT is faster), its median and quartiles "
-      "over the rounds; a target is met when the lower quartile reaches it. Library and benchmarks "
-      "built alike: CMake %s, `%s`, %s." % (
-          rounds, cache_value(a.cache, "CMAKE_BUILD_TYPE") or "?", flags, compiler(a.cache)))
+      "over the rounds; a target is met when the lower quartile reaches it; %s; %s." % (
+          rounds, build_text(a.cache), compiler(a.cache)))
     w("")
 
     targets = [r for r in rows if r.target is not None]
