@@ -206,39 +206,54 @@ void DoEvents() {
 
 }  // namespace
 
+// The host's profile texts are C strings: a text holding a NUL would be
+// cut there, so it could not read back.
+namespace {
+bool holdsNul(const String& s) { return std::memchr(s.C(), 0, s.len()) != nullptr; }
+}  // namespace
+
 String ZoGetFromIni(const String& FileName, const String& Section, const String& Entry, const String& Default) {
     ZoArray<char> value(ValueSize);
-    std::size_t n = hostGetPrivateProfileString(Section.C(), Entry.C(), Default.C(), value, ValueSize, FileName.C());
-    return String(value.p(), uint16_t(n < ValueSize - 1u ? n : ValueSize - 1u));
+    const long n = hostGetPrivateProfileString(Section.C(), Entry.C(), Default.C(), value, ValueSize, FileName.C());
+    if (n < 0)
+        ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory"
+    return String(value.p(), uint16_t(n < ValueSize - 1 ? n : ValueSize - 1));
 }
 
 int ZoSetIntoIni(const String& Inifile, const String& Section, const String& Keyword, const String& Text) {
+    if (holdsNul(Section) || holdsNul(Keyword) || holdsNul(Text)) {
+        errno = EINVAL;
+        return 0;
+    }
     bool ok = hostWritePrivateProfileString(Section.C(), Keyword.C(), Text.C(), Inifile.C());
     hostWritePrivateProfileString(nullptr, nullptr, nullptr, Inifile.C());
     return ok ? 1 : 0;
 }
 
 String ZoGetKeysFromIni(const String& FileName, const String& Section, const String& Delim) {
-    char* names = new (std::nothrow) char[ValueSize + 2]();
-    if (!names)
-        return String();
-    std::size_t count = hostGetPrivateProfileString(Section.C(), nullptr, "", names, ValueSize, FileName.C());
-    if (count > ValueSize - 1u)
-        count = ValueSize - 1u;
-    String out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (names[i] != 0)
-            continue;
-        if (start > 0)
-            out << Delim;
-        out << String(names + start, uint16_t(i - start));
-        start = i + 1;
-        if (names[i + 1] == 0)
-            break;
+    try {
+        ZoArray<char> buf(ValueSize + 2);
+        char* names = buf.p();
+        const long n = hostGetPrivateProfileString(Section.C(), nullptr, "", names, ValueSize, FileName.C());
+        if (n < 0)
+            return String();
+        const std::size_t count = std::size_t(n) < ValueSize - 1u ? std::size_t(n) : ValueSize - 1u;
+        String out;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (names[i] != 0)
+                continue;
+            if (start > 0)
+                out << Delim;
+            out << String(names + start, uint16_t(i - start));
+            start = i + 1;
+            if (names[i + 1] == 0)
+                break;
+        }
+        return out;
+    } catch (const ZoErr&) {
+        return String();  // out of memory
     }
-    delete[] names;
-    return out;
 }
 
 uint32_t ZoSpaceOnDrive(char thedrive) {

@@ -1,263 +1,371 @@
 // Platform layer: private profile files over POSIX files; a write is one
 // locked change of the file (hostsave.h). See hostprofile.h.
+//
+// The file's text is read whole and walked line by line in place; a write
+// edits that one text where the change lies and commits it. Running out of
+// memory is a failure of the call, never an exception.
 #include "hostprofile.h"
 
 #include "hostfd.h"
 #include "hostfile.h"
 #include "hostsave.h"
+#include "hosttext.h"
 
+#include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// White space inside a line, as the INI reader has it (a CR or LF ends the line).
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
-std::string trimmed(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b]))
-        ++b;
-    while (e > b && (isBlank(s[e - 1]) || s[e - 1] == '\r' || s[e - 1] == '\n'))
-        --e;
-    return s.substr(b, e - b);
+// The bytes [b, e) of a text.
+struct Span {
+    const char* b = nullptr;
+    const char* e = nullptr;
+    std::size_t size() const { return std::size_t(e - b); }
+    bool empty() const { return b == e; }
+};
+
+Span trimmed(Span s) {
+    while (s.b < s.e && isBlank(*s.b))
+        ++s.b;
+    while (s.e > s.b && isBlank(s.e[-1]))
+        --s.e;
+    return s;
 }
 
-bool sameName(const std::string& a, const char* b) {
-    std::string t = trimmed(b);
-    if (a.size() != t.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(t[i]))
-            return false;
-    return true;
+Span spanOf(const char* s) { return {s, s + std::strlen(s)}; }
+
+bool sameName(Span a, const char* b) {
+    const Span t = trimmed(spanOf(b));
+    return a.size() == t.size() && hostMemICmp(a.b, t.b, a.size()) == 0;
 }
 
-// One line of the file with its line ending, and what it is.
+// One line of the text, by offsets, and what it is.
 struct Line {
-    std::string text;  // with its ending
+    std::size_t begin = 0;  // its first byte
+    std::size_t body = 0;   // its line end (or the end of the text)
+    std::size_t end = 0;    // after its line end
     enum Kind { Other, Section, Entry } kind = Other;
-    std::string name;  // the section's or the key's, trimmed
+    Span name;              // the section's or the key's, trimmed
+    std::size_t value = 0;  // an entry's: just after its first "="
 };
 
-struct Profile {
-    std::vector<Line> lines;
-    std::string eol = "\r\n";  // the file's own line ending, CR LF for a new one
+// The lines of a text in order: a line ends at LF, at CR or at CR LF; the
+// last one may have no line end.
+class Lines {
+public:
+    explicit Lines(const std::string& t) : text(t) {}
+    bool next(Line* l) {
+        const char* s = text.data();
+        const std::size_t n = text.size();
+        if (at >= n)
+            return false;
+        l->begin = at;
+        while (at < n && !isLineEnd(s[at]))
+            ++at;
+        l->body = at;
+        if (at < n)
+            at += s[at] == '\r' && at + 1 < n && s[at + 1] == '\n' ? 2 : 1;
+        l->end = at;
+        classify(l);
+        return true;
+    }
 
-    // Index of the header of the first section called name, or -1.
-    long section(const char* name) const {
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].kind == Line::Section && sameName(lines[i].name, name))
-                return long(i);
-        return -1;
-    }
-    // One past the last line of the section whose header is at index at.
-    std::size_t sectionEnd(std::size_t at) const {
-        std::size_t i = at + 1;
-        while (i < lines.size() && lines[i].kind != Line::Section)
-            ++i;
-        return i;
-    }
-    long entry(std::size_t at, const char* key) const {
-        for (std::size_t i = at + 1, end = sectionEnd(at); i < end; ++i)
-            if (lines[i].kind == Line::Entry && sameName(lines[i].name, key))
-                return long(i);
-        return -1;
-    }
-    std::string value(std::size_t at) const {
-        const std::string& t = lines[at].text;
-        return trimmed(t.substr(t.find('=') + 1));
-    }
-};
-
-Line classify(std::string text) {
-    Line line;
-    std::string t = trimmed(text);
-    if (!t.empty() && t[0] == '[') {
-        std::size_t close = t.find(']');
-        if (close != std::string::npos) {
-            line.kind = Line::Section;
-            line.name = trimmed(t.substr(1, close - 1));
+private:
+    // "[name]" is a header, whatever follows the "]"; a line whose first
+    // other character is ";" a comment; one with a "=" an entry.
+    void classify(Line* l) const {
+        const char* s = text.data();
+        const Span t = trimmed({s + l->begin, s + l->body});
+        l->kind = Line::Other;
+        if (t.empty() || *t.b == ';')
+            return;
+        if (*t.b == '[') {
+            const char* close = static_cast<const char*>(std::memchr(t.b, ']', t.size()));
+            if (close) {
+                l->kind = Line::Section;
+                l->name = trimmed({t.b + 1, close});
+            }
+            return;
         }
-    } else if (!t.empty() && t[0] != ';') {
-        std::size_t eq = t.find('=');
-        if (eq != std::string::npos) {
-            line.kind = Line::Entry;
-            line.name = trimmed(t.substr(0, eq));
+        const char* eq = static_cast<const char*>(std::memchr(t.b, '=', t.size()));
+        if (eq) {
+            l->kind = Line::Entry;
+            l->name = trimmed({t.b, eq});
+            l->value = std::size_t(eq + 1 - s);
         }
     }
-    line.text = std::move(text);
-    return line;
-}
 
-void parse(const std::string& text, Profile* p) {
+    const std::string& text;
     std::size_t at = 0;
-    bool eolSeen = false;
-    while (at < text.size()) {
-        std::size_t nl = text.find('\n', at);
-        std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
-        if (!eolSeen && nl != std::string::npos) {
-            p->eol = nl > at && text[nl - 1] == '\r' ? "\r\n" : "\n";
-            eolSeen = true;
-        }
-        p->lines.push_back(classify(text.substr(at, end - at)));
-        at = end;
-    }
-}
+};
 
-// The profile in file; an empty one when the file does not exist. False when
-// it exists but cannot be read (or the name cannot be mapped).
-bool load(const char* file, Profile* p) {
-    std::string path, text;
-    bool missing;
-    if (!file || !hostFindName(file, &path))
-        return false;
-    if (!hostReadAll(path, &text, &missing))
-        return missing;
-    parse(text, p);
-    return true;
-}
+// What a text holds of one section: the first section of that name and,
+// in it, the first entry of key.
+struct Place {
+    bool section = false;
+    Line header;
+    std::size_t blockEnd = 0;  // after the section's last line
+    Line last;                 // its last entry, or its header when it has none
+    bool entry = false;
+    Line key;
+};
 
-// Writes names as a list of zero-terminated names ended by a second zero.
-std::size_t putList(const std::vector<std::string>& names, char* buf, std::size_t size) {
-    if (size < 2) {
-        if (size)
-            buf[0] = 0;
-        return 0;
-    }
-    std::size_t pos = 0;
-    for (const std::string& n : names) {
-        if (n.empty())
+Place find(const std::string& text, const char* section, const char* key) {
+    Place p;
+    Lines lines(text);
+    Line l;
+    while (lines.next(&l)) {
+        if (!p.section) {
+            if (l.kind == Line::Section && sameName(l.name, section)) {
+                p.section = true;
+                p.header = p.last = l;
+                p.blockEnd = l.end;
+            }
             continue;
-        if (pos + n.size() + 2 > size) {
-            if (pos < size - 2)
-                std::memcpy(buf + pos, n.data(), size - 2 - pos);
+        }
+        if (l.kind == Line::Section)
+            break;
+        p.blockEnd = l.end;
+        if (l.kind != Line::Entry)
+            continue;
+        p.last = l;
+        if (!p.entry && key && sameName(l.name, key)) {
+            p.entry = true;
+            p.key = l;
+        }
+    }
+    return p;
+}
+
+// The text of file; empty when it is missing or cannot be read (or the name
+// cannot be mapped).
+void load(const char* file, std::string* text) {
+    std::string path;
+    bool missing;
+    if (file && hostFindName(file, &path) && hostReadAll(path, text, &missing))
+        return;
+    text->clear();
+}
+
+// A list of names in size bytes at buf: each followed by a zero, the list by
+// a second zero. A name that does not fit is cut and ends the list.
+class NameList {
+public:
+    NameList(char* aBuf, std::size_t aSize) : buf(aBuf), size(aSize) {}
+    // Empty names, and names holding a NUL (no caller can ask for those), are
+    // left out.
+    void add(Span name) {
+        const std::size_t n = name.size();
+        if (full || n == 0 || std::memchr(name.b, 0, n))
+            return;
+        if (size < 2 || pos + n + 2 > size) {
+            if (pos + 2 < size)
+                std::memcpy(buf + pos, name.b, size - 2 - pos);
+            full = true;
+            return;
+        }
+        std::memcpy(buf + pos, name.b, n);
+        pos += n;
+        buf[pos++] = 0;
+    }
+    // The count written before the last zero.
+    std::size_t finish() {
+        if (size < 2) {
+            if (size)
+                buf[0] = 0;
+            return 0;
+        }
+        if (full) {
             buf[size - 2] = 0;
             buf[size - 1] = 0;
             return size - 2;
         }
-        std::memcpy(buf + pos, n.data(), n.size());
-        pos += n.size();
-        buf[pos++] = 0;
+        buf[pos] = 0;
+        if (pos == 0)
+            buf[1] = 0;
+        return pos;
     }
-    buf[pos] = 0;
-    if (pos == 0)
-        buf[1] = 0;
-    return pos;
-}
 
-std::size_t putText(const std::string& s, char* buf, std::size_t size) {
+private:
+    char* buf;
+    std::size_t size;
+    std::size_t pos = 0;
+    bool full = false;
+};
+
+std::size_t putText(Span s, char* buf, std::size_t size) {
     if (size == 0)
         return 0;
-    std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
-    std::memcpy(buf, s.data(), n);
+    const std::size_t n = s.size() < size - 1 ? s.size() : size - 1;
+    std::memcpy(buf, s.b, n);
     buf[n] = 0;
     return n;
 }
 
+long getProfile(const char* section, const char* key, const char* def, char* buf, std::size_t size, const char* file) {
+    std::string text;
+    load(file, &text);
+    if (!section || !key) {
+        // The names of every section, or of the entries of the first
+        // section called section.
+        NameList names(buf, size);
+        Lines lines(text);
+        Line l;
+        bool mine = false;
+        while (lines.next(&l)) {
+            if (l.kind == Line::Section) {
+                if (!section)
+                    names.add(l.name);
+                else if (mine)
+                    break;
+                else
+                    mine = sameName(l.name, section);
+            } else if (mine && l.kind == Line::Entry) {
+                names.add(l.name);
+            }
+        }
+        return long(names.finish());
+    }
+    const Place p = find(text, section, key);
+    if (!p.entry)
+        return long(putText(spanOf(def ? def : ""), buf, size));
+    const char* s = text.data();
+    return long(putText(trimmed({s + p.key.value, s + p.key.body}), buf, size));
+}
+
 bool hasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+bool hasOuterBlank(const char* s) { return s && *s && (isBlank(s[0]) || isBlank(s[std::strlen(s) - 1])); }
 
 // Texts that would not read back as written: a line break anywhere, a "]"
 // in a section name, a key that holds "=" or would read as a section or a
-// comment.
+// comment, a value with white space at either end (reading takes it off).
 bool writable(const char* section, const char* key, const char* value) {
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || hasOuterBlank(value))
         return false;
-    if (section && (std::strchr(section, ']') || trimmed(section).empty()))
+    if (std::strchr(section, ']') || trimmed(spanOf(section)).empty())
         return false;
     if (key) {
-        std::string k = trimmed(key);
-        if (k.empty() || std::strchr(key, '=') || k[0] == '[' || k[0] == ';')
+        const Span k = trimmed(spanOf(key));
+        if (k.empty() || std::strchr(key, '=') || *k.b == '[' || *k.b == ';')
             return false;
     }
     return true;
 }
 
+// The line end that follows line l of text; for a line without one, the
+// text's first line end (CR LF when it has none).
+std::string lineEndOf(const std::string& text, const Line& l) {
+    if (l.end > l.body)
+        return text.substr(l.body, l.end - l.body);
+    Lines lines(text);
+    Line first;
+    while (lines.next(&first))
+        if (first.end > first.body)
+            return text.substr(first.body, first.end - first.body);
+    return "\r\n";
+}
+
+// Cuts the lines [from, to) out of text. When the line before them ends
+// with a CR and a LF follows them, the cut keeps that last LF: the CR and
+// the LF must not meet and read as one line end.
+void cut(std::string* text, std::size_t from, std::size_t to) {
+    if (from > 0 && (*text)[from - 1] == '\r' && to < text->size() && (*text)[to] == '\n')
+        --to;
+    text->erase(from, to - from);
+}
+
+// Makes the change in text; false when there is nothing to write.
+bool edit(std::string* text, const char* section, const char* key, const char* value) {
+    const Place p = find(*text, section, key);
+    if (!key) {
+        if (!p.section)
+            return false;
+        cut(text, p.header.begin, p.blockEnd);
+        return true;
+    }
+    if (!value) {
+        if (!p.entry)
+            return false;
+        cut(text, p.key.begin, p.key.end);
+        return true;
+    }
+    if (p.entry) {
+        text->replace(p.key.value, p.key.body - p.key.value, value);
+        return true;
+    }
+    // A new line ends as the line before it does, so that it never joins a
+    // line end of another kind; after a last line without one, the text's
+    // own line end is added first.
+    std::string add;
+    std::size_t at;
+    if (p.section) {
+        // After the section's last entry (its header when it has none):
+        // comments and blank lines that follow stay before the next section.
+        const std::string eol = lineEndOf(*text, p.last);
+        if (p.last.end == p.last.body)
+            add = eol;
+        add += std::string(key) + "=" + value + eol;
+        at = p.last.end;
+    } else {
+        Line last;
+        bool any = false;
+        Lines lines(*text);
+        while (lines.next(&last))
+            any = true;
+        const std::string eol = any ? lineEndOf(*text, last) : "\r\n";
+        if (any && last.end == last.body)
+            add = eol;
+        if (any && !trimmed({text->data() + last.begin, text->data() + last.body}).empty())
+            add += eol;
+        add += "[" + std::string(section) + "]" + eol + key + "=" + value + eol;
+        at = text->size();
+    }
+    text->insert(at, add);
+    return true;
+}
+
+bool writeProfile(const char* section, const char* key, const char* value, const char* file) {
+    HostChange* change = file ? hostBeginChange(file) : nullptr;
+    if (!change)
+        return false;
+    bool ok = false;
+    try {
+        std::string text;
+        ok = hostChangeRead(change, &text) &&
+             (!edit(&text, section, key, value) || hostChangeCommit(change, text.data(), text.size()));
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+    }
+    hostEndChange(change);
+    return ok;
+}
+
 }  // namespace
 
-std::size_t hostGetPrivateProfileString(const char* section, const char* key, const char* def, char* buf,
-                                        std::size_t size, const char* file) {
+long hostGetPrivateProfileString(const char* section, const char* key, const char* def, char* buf, std::size_t size,
+                                 const char* file) {
     if (!buf)
         return 0;
-    Profile p;
-    bool loaded = load(file, &p);
-    if (!section) {
-        std::vector<std::string> names;
-        for (const Line& l : p.lines)
-            if (l.kind == Line::Section)
-                names.push_back(l.name);
-        return putList(names, buf, size);
+    try {
+        return getProfile(section, key, def, buf, size, file);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
     }
-    long at = loaded ? p.section(section) : -1;
-    if (!key) {
-        std::vector<std::string> names;
-        if (at >= 0)
-            for (std::size_t i = std::size_t(at) + 1, end = p.sectionEnd(std::size_t(at)); i < end; ++i)
-                if (p.lines[i].kind == Line::Entry)
-                    names.push_back(p.lines[i].name);
-        return putList(names, buf, size);
-    }
-    long e = at >= 0 ? p.entry(std::size_t(at), key) : -1;
-    return putText(e >= 0 ? p.value(std::size_t(e)) : std::string(def ? def : ""), buf, size);
 }
 
 bool hostWritePrivateProfileString(const char* section, const char* key, const char* value, const char* file) {
     if (!section && !key && !value)
         return true;
-    if (!section || !writable(section, key, value))
-        return false;
-    HostChange* change = file ? hostBeginChange(file) : nullptr;
-    if (!change)
-        return false;
-    std::string old;
-    if (!hostChangeRead(change, &old)) {
-        hostEndChange(change);
+    if (!section || !writable(section, key, value)) {
+        errno = EINVAL;
         return false;
     }
-    Profile p;
-    parse(old, &p);
-    long at = p.section(section);
-    if (!key) {
-        if (at >= 0)
-            p.lines.erase(p.lines.begin() + at, p.lines.begin() + long(p.sectionEnd(std::size_t(at))));
-    } else {
-        long e = at >= 0 ? p.entry(std::size_t(at), key) : -1;
-        if (!value) {
-            if (e >= 0)
-                p.lines.erase(p.lines.begin() + e);
-        } else if (e >= 0) {
-            std::string& t = p.lines[std::size_t(e)].text;
-            std::size_t eq = t.find('=');
-            std::size_t body = t.find_last_not_of("\r\n");
-            std::string ending = body == std::string::npos ? std::string() : t.substr(body + 1);
-            t = t.substr(0, eq + 1) + value + ending;
-        } else {
-            if (!p.lines.empty() && p.lines.back().text.back() != '\n')
-                p.lines.back().text += p.eol;
-            std::string entry = std::string(key) + "=" + value + p.eol;
-            if (at < 0) {
-                if (!p.lines.empty() && !trimmed(p.lines.back().text).empty())
-                    p.lines.push_back(classify(p.eol));
-                p.lines.push_back(classify("[" + std::string(section) + "]" + p.eol));
-                p.lines.push_back(classify(entry));
-            } else {
-                // After the section's last entry (its header when it has
-                // none): comments and blank lines that follow stay before the
-                // next section.
-                std::size_t end = p.sectionEnd(std::size_t(at));
-                while (end > std::size_t(at) + 1 && p.lines[end - 1].kind != Line::Entry)
-                    --end;
-                if (p.lines[end - 1].text.back() != '\n')
-                    p.lines[end - 1].text += p.eol;
-                p.lines.insert(p.lines.begin() + long(end), classify(entry));
-            }
-        }
-    }
-    std::string text;
-    for (const Line& l : p.lines)
-        text += l.text;
-    bool ok = hostChangeCommit(change, text.data(), text.size());
-    hostEndChange(change);
-    return ok;
+    return writeProfile(section, key, value, file);
 }

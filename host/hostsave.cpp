@@ -108,38 +108,52 @@ int takeLock(const std::string& lock) {
 
 }  // namespace
 
+namespace {
+
+// Whether the file at path may be replaced: a regular file (st and exists
+// then tell its status), or none at all. EISDIR or EINVAL for anything else,
+// which is never opened: opening a FIFO would wait for its writer.
+bool replaceable(const std::string& path, struct stat* st, bool* exists) {
+    *exists = stat(path.c_str(), st) == 0;
+    if (!*exists)
+        return errno == ENOENT;
+    if (!S_ISREG(st->st_mode)) {
+        errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 HostChange* hostBeginChange(const char* name) {
-    std::string mapped;
-    if (!hostFindName(name, &mapped))
-        return nullptr;
     HostChange* c = new (std::nothrow) HostChange;
     if (!c) {
         errno = ENOMEM;
         return nullptr;
     }
-    if (!resolveLinks(mapped, &c->target)) {
+    bool named;
+    try {
+        std::string mapped;
+        named = hostFindName(name, &mapped) && resolveLinks(mapped, &c->target);
+        if (named)
+            c->lock = c->target + ".lock";
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        named = false;
+    }
+    // Looked at before the lock file is made, and again once it is held.
+    if (!named || !replaceable(c->target, &c->st, &c->exists)) {
         release(c);
         return nullptr;
     }
-    c->lock = c->target + ".lock";
     c->fd = takeLock(c->lock);
-    if (c->fd == -1) {
+    if (c->fd == -1 || !replaceable(c->target, &c->st, &c->exists)) {
         release(c);
         return nullptr;
     }
-    if (stat(c->target.c_str(), &c->st) == 0) {
-        c->exists = true;
-        if (!S_ISREG(c->st.st_mode)) {
-            errno = S_ISDIR(c->st.st_mode) ? EISDIR : EINVAL;
-            release(c);
-            return nullptr;
-        }
-        // Renaming over the file would bypass its own permissions.
-        if (access(c->target.c_str(), W_OK) != 0) {
-            release(c);
-            return nullptr;
-        }
-    } else if (errno != ENOENT) {
+    // Renaming over the file would bypass its own permissions.
+    if (c->exists && access(c->target.c_str(), W_OK) != 0) {
         release(c);
         return nullptr;
     }
@@ -148,26 +162,37 @@ HostChange* hostBeginChange(const char* name) {
 
 bool hostChangeRead(HostChange* c, std::string* text) {
     text->clear();
-    const int fd = open(c->target.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO put in the file's place since is refused.
+    const int fd = open(c->target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT;
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0)
-        text->reserve(std::size_t(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n > 0) {
-            text->append(buf, std::size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-        return n == 0;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        ok = false;
     }
+    try {
+        if (ok && st.st_size > 0)
+            text->reserve(std::size_t(st.st_size));
+        char buf[65536];
+        while (ok) {
+            const ssize_t n = read(fd, buf, sizeof buf);
+            if (n > 0)
+                text->append(buf, std::size_t(n));
+            else if (n == 0)
+                break;
+            else if (errno != EINTR)
+                ok = false;
+        }
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        ok = false;
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return ok;
 }
 
 namespace {

@@ -23,11 +23,13 @@
 struct HostChange;  // a change in progress, holding the lock
 
 // Takes the lock of the file name maps to, waiting for it; null (errno set)
-// when the name does not map, is no regular file or its directory refuses
-// the lock file, or when an existing file may not be written.
+// when the name does not map, its directory refuses the lock file, an
+// existing file may not be written, memory runs out (ENOMEM), or the name is
+// no regular file nor a link to one (EINVAL, EISDIR for a directory: looked
+// at before anything is opened, so a FIFO is refused at once).
 HostChange* hostBeginChange(const char* name);
 // The file's whole contents (empty for a missing file); false (errno set) on
-// a failure.
+// a failure, EINVAL when the name no longer leads to a regular file.
 bool hostChangeRead(HostChange* c, std::string* text);
 // Replaces the file by n bytes at text; false (the file untouched, errno set)
 // when any step fails. At most one commit per change (EINVAL for another).

@@ -13,9 +13,11 @@
 #include "zoini.h"
 #include "zolang.h"
 #include "zomemint.h"
+#include "zout.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -43,6 +45,23 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
 }
 
 namespace {
+// Set for workloads that must not use the standard library's allocations
+// themselves: the platform layer's std::string and std::vector then fail too.
+bool plainNewFails = false;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (plainNewFails && hostFailThisAlloc())
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+// Not inlined: the compiler would see free() take what operator new gave.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
 
 // Runs work with the n-th allocation failing, for n = 0, 1, ... until it
 // completes and reports success; after each run check(done) inspects the
@@ -57,9 +76,11 @@ int sweep(const std::function<bool()>& work, const std::function<void(bool)>& ch
         try {
             ok = work();
         } catch (const ZoErr& e) {
+            hostFailNextAllocs(0);
             threw = true;
             EXPECT_EQ(str(e.msg()), "Out of memory") << "allocation " << n;
         } catch (...) {
+            hostFailNextAllocs(0);
             threw = true;
             ADD_FAILURE() << "allocation " << n << ": an exception other than ZoErr";
         }
@@ -275,4 +296,40 @@ TEST_F(OutOfMemoryFiles, ABatchEndingWithoutMemory) {
         }
         EXPECT_EQ(get("t.ini"), "[a]\r\nx=2\r\n") << n;
     }
+}
+
+TEST_F(OutOfMemoryFiles, ProfileFunctions) {
+    // Every failure is the function's own: 0 and "" from the writer and the
+    // key list, "Out of memory" from ZoGetFromIni; no lock file stays.
+    std::string text = "; profile\r\n[a]\r\nx=1\r\n";
+    for (int k = 0; k < 40; ++k)
+        text += "k" + std::to_string(k) + "=" + std::string(k, 'v') + "\r\n";
+    text += "\r\n[b]\r\ny=2\r\n";
+    put("p.ini", text);
+    const String file = dos("p.ini");
+    String value, keys;
+    int set = 0;
+    auto work = [&] {
+        plainNewFails = true;
+        set = ZoSetIntoIni(file, "a", "x", "2") + ZoSetIntoIni(file, "c", "new", "3");
+        keys = ZoGetKeysFromIni(file, "b", ",");
+        value = ZoGetFromIni(file, "a", "k39", "none");
+        plainNewFails = false;
+        return set == 2 && keys.len() > 0;
+    };
+    const int count = sweep(work, [&](bool done) {
+        plainNewFails = false;
+        EXPECT_FALSE(exists("p.ini.lock"));
+        const std::string now = get("p.ini");
+        // The file is the old text, or the old text with one or both changes.
+        EXPECT_EQ(now.substr(0, 18), "; profile\r\n[a]\r\nx=");
+        EXPECT_EQ(now.find("[c]") == std::string::npos, now.size() <= text.size());
+        if (!done)
+            work();
+        EXPECT_EQ(set, 2);
+        EXPECT_STREQ(keys.C(), "y");
+        EXPECT_EQ(str(value), std::string(39, 'v'));
+        put("p.ini", text);
+    });
+    EXPECT_GT(count, 5);
 }

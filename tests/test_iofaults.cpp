@@ -19,11 +19,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -271,4 +278,62 @@ TEST_F(IoFaults, AKilledWriterLeavesTheOldTextOrTheNew) {
     // The lock file a killed writer leaves blocks no one.
     ZoIni next(dos("t.ini"));
     EXPECT_TRUE(next.put("count", "n", "done"));
+}
+
+// A writer looks at what the name is before it reads it: a FIFO (or a link
+// to one) is refused at once with EINVAL instead of waiting for a writer,
+// and no lock file is made. Reading a FIFO stays allowed.
+TEST_F(IoFaults, WritersRefuseWhatIsNoRegularFile) {
+    ASSERT_EQ(mkfifo(host("p.ini").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("p.ini", host("link.ini").c_str()), 0);
+    // Runs f, and if it still waits after a while, opens the FIFO's other
+    // end so that it ends, and fails.
+    auto promptly = [this](const char* what, std::function<bool()> f) {
+        auto run = std::async(std::launch::async, [&] {
+            errno = 0;
+            const bool ok = f();
+            return std::make_pair(ok, errno);
+        });
+        if (run.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ADD_FAILURE() << what << " waits on the FIFO";
+            const int fd = open(host("p.ini").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                close(fd);
+        }
+        return run.get();
+    };
+    for (const char* name : {"p.ini", "link.ini"}) {
+        SCOPED_TRACE(name);
+        const String file = dos(name);
+        const std::pair<bool, int> refused(false, EINVAL);
+        EXPECT_EQ(promptly("ZoSetIntoIni", [&] { return ZoSetIntoIni(file, "s", "k", "v") == 1; }), refused);
+        EXPECT_EQ(promptly("ZoIni put",
+                           [&] {
+                               ZoIni ini;
+                               ini.setFileName(file.C());
+                               return ini.put("s", "k", "v");
+                           }),
+                  refused);
+        EXPECT_EQ(promptly("ZoIni batched sync",
+                           [&] {
+                               ZoIni ini;
+                               ini.setFileName(file.C());
+                               ini.startBunch();
+                               ini.put("s", "k", "v");
+                               return ini.endBunch();
+                           }),
+                  refused);
+        EXPECT_FALSE(exists("p.ini.lock"));
+        EXPECT_FALSE(exists("link.ini.lock"));
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(host("p.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    std::thread writer([this] {
+        std::ofstream out(host("p.ini"), std::ios::binary);
+        out << "[s]\nk=from the pipe\n";
+    });
+    EXPECT_STREQ(ZoGetFromIni(dos("p.ini"), "s", "k", "").C(), "from the pipe");
+    writer.join();
 }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -430,6 +433,46 @@ TEST_F(Zoini, AFailedWriteChangesNothing) {
     r = zoini({"set", "no/such/dir/a.ini", "s", "k", "v"});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "zoini: cannot write 'no/such/dir/a.ini': No such file or directory\n");
+}
+
+// A change to a FIFO is refused at once (exit 3) instead of waiting for a
+// writer to open it, and no lock file is made.
+TEST_F(Zoini, ChangesToAFifoAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(host("p.ini").c_str(), 0600), 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"set", "p.ini", "s", "k", "v"}, ""},
+        {{"del", "p.ini", "s", "k"}, ""},
+        {{"batch", "p.ini"}, "set s k v\n"},
+        {{"batch", "-n", "p.ini"}, "set s k v\n"},
+    };
+    for (const auto& c : cases) {
+        // Should the program wait on the FIFO after all, this opens its other
+        // end after a while, so that the test fails instead of hanging.
+        std::atomic<bool> done{false}, waited{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 100 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (int i = 0; i < 50 && !done; ++i) {
+                waited = true;
+                const int fd = open(host("p.ini").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        How how;
+        how.input = c.input;
+        const Outcome r = zoini(c.args, how);
+        done = true;
+        watchdog.join();
+        EXPECT_FALSE(waited) << c.args[0] << " waited on the FIFO";
+        EXPECT_EQ(r.code, 3) << c.args[0];
+        EXPECT_EQ(r.err, "zoini: cannot write 'p.ini': Invalid argument\n");
+        EXPECT_FALSE(exists("p.ini.lock"));
+    }
 }
 
 // The README's first command runs this demo; it must show the file before

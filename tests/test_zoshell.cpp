@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -100,9 +101,9 @@ TEST_F(Profile, HostRemovesEntriesAndSectionsAndListsSections) {
     EXPECT_TRUE(hostWritePrivateProfileString(nullptr, nullptr, nullptr, file.c_str()));  // flush
     EXPECT_EQ(get("app.ini"), "[a]\ny=2\n");
     char buf[16];
-    EXPECT_EQ(hostGetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file.c_str()), 2u);
+    EXPECT_EQ(hostGetPrivateProfileString(nullptr, nullptr, "", buf, sizeof buf, file.c_str()), 2);
     EXPECT_EQ(std::string(buf, 3), std::string("a\0\0", 3));
-    EXPECT_EQ(hostGetPrivateProfileString("a", "y", "", buf, 1, file.c_str()), 0u);
+    EXPECT_EQ(hostGetPrivateProfileString("a", "y", "", buf, 1, file.c_str()), 0);
     EXPECT_EQ(buf[0], 0);
 }
 
@@ -122,7 +123,60 @@ TEST_F(Profile, TextsThatWouldNotReadBackAreRefused) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZoSetIntoIni(ini(), c.section, c.key, c.value), 0) << c.key << "=" << c.value;
+    // White space at an end of a value, and a NUL anywhere, would not read
+    // back either.
+    const String nul("b\0c", 3);
+    struct Text {
+        String section, key, value;
+    } texts[] = {
+        {"a", "x", "  padded  "}, {"a", "x", "tab\t"}, {"a", "x", "\fform"},
+        {"a", "x", nul},          {"a", nul, "1"},     {nul, "x", "1"},
+    };
+    for (const Text& t : texts) {
+        errno = 0;
+        EXPECT_EQ(ZoSetIntoIni(ini(), t.section, t.key, t.value), 0) << str(t.key) << "=" << str(t.value);
+        EXPECT_EQ(errno, EINVAL);
+    }
     EXPECT_EQ(get("app.ini"), "[a]\nx=1\n");
+    EXPECT_FALSE(exists("app.ini.lock"));
+    // Inner white space and quotes read back as written.
+    ASSERT_EQ(ZoSetIntoIni(ini(), "a", "x", "\"in  side\""), 1);
+    EXPECT_STREQ(ZoGetFromIni(ini(), "a", "x", "").C(), "\"in  side\"");
+}
+
+TEST_F(Profile, AKeyHoldingANulIsNotListed) {
+    put("app.ini", std::string("[s]\nx\0y=1\nz=2\n", 15));
+    EXPECT_STREQ(ZoGetKeysFromIni(ini(), "s", ",").C(), "z");
+}
+
+// Lines end at LF, CR or CR LF, as the INI reader has them; a change touches
+// the key's line only, and a new line ends as the line before it.
+TEST_F(Profile, LinesEndAtLfCrOrCrLfAndOnlyTheKeysLineChanges) {
+    struct Case {
+        const char *before, *section, *key, *value, *after;
+    } cases[] = {
+        {"[s]\nk=1\ra=2\rb=3\n", "s", "k", "9", "[s]\nk=9\ra=2\rb=3\n"},
+        {"[s]\rk=1\r\na=2", "s", "a", "9", "[s]\rk=1\r\na=9"},
+        {"[s]\rk=1\n\n;c\r", "s", "j", "2", "[s]\rk=1\nj=2\n\n;c\r"},
+        {"[s]\rk=1\r[t]\r\n", "s", "j", "2", "[s]\rk=1\rj=2\r[t]\r\n"},
+        {"[s]\r\nk=1", "s", "j", "2", "[s]\r\nk=1\r\nj=2\r\n"},
+        {"[s]\rk=1\r", "t", "x", "y", "[s]\rk=1\r\r[t]\rx=y\r"},
+        {"a=1\n[s]\r", "t", "x", "y", "a=1\n[s]\r\r[t]\rx=y\r"},
+        {"[s]\nk=1", "t", "x", "y", "[s]\nk=1\n\n[t]\nx=y\n"},
+        // Removing a line between a CR and a LF keeps them apart.
+        {"[s]\rk=1\n\nz=1\n", "s", "k", nullptr, "[s]\r\n\nz=1\n"},
+        {"[s]\rk=1\r\n\nz=1\n", "s", "k", nullptr, "[s]\r\n\nz=1\n"},
+        {"[s]\nk=1\ra=2\r", "s", "k", nullptr, "[s]\na=2\r"},
+        {"[s]\rk=1\n\n[t]\rx=1", "s", nullptr, nullptr, "[t]\rx=1"},
+    };
+    for (const Case& c : cases) {
+        put("app.ini", c.before);
+        EXPECT_TRUE(hostWritePrivateProfileString(c.section, c.key, c.value, host("app.ini").c_str()));
+        EXPECT_EQ(get("app.ini"), c.after) << c.before;
+    }
+    put("app.ini", "[s]\nk=1\ra=2\rb=3\n");
+    EXPECT_STREQ(ZoGetFromIni(ini(), "s", "k", "").C(), "1");
+    EXPECT_STREQ(ZoGetKeysFromIni(ini(), "s", ",").C(), "k,a,b");
 }
 
 TEST_F(Profile, FailedWriteLeavesTheFileWhole) {

@@ -274,6 +274,16 @@ bool checkReadable(const std::string& file, bool allowMissing, int failCode) {
     stop(CannotWrite, "cannot write " + q(file) + systemError(e));
 }
 
+// A change reads FILE before the library writes it, and opening a FIFO would
+// wait for its writer: what the library refuses to replace (anything but a
+// regular file or a link to one) is refused before it is read.
+void checkReplaceable(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(file, ec);
+    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) && !std::filesystem::is_directory(st))
+        cannotWrite(file, EINVAL);
+}
+
 std::string readAll(std::FILE* f) {
     std::string s;
     char buf[65536];
@@ -358,6 +368,7 @@ int cmdSet(const Args& a) {
     String sec = checkedSection("", a.pos[1]);
     String key = checkedKey("", a.pos[2]);
     String val = checkedValue("", key, a.pos[3]);
+    checkReplaceable(file);
     checkReadable(file, true, CannotWrite);
     // putChanged finds the key in the file under its lock and leaves the
     // file alone when it holds the value already: no load is needed.
@@ -381,6 +392,7 @@ int cmdDel(const Args& a) {
     String sec = checkedDelSection("", a.pos[1]);
     bool oneKey = a.pos.size() > 2;
     String key = oneKey ? checkedKey("", a.pos[2]) : String();
+    checkReplaceable(file);
     if (!checkReadable(file, true, CannotWrite))
         return NotFound;
     ZoIni ini(file.c_str());
@@ -436,6 +448,7 @@ std::vector<Change> readBatch() {
 int cmdBatch(const Args& a) {
     const std::string& file = a.pos[0];
     std::vector<Change> changes = readBatch();
+    checkReplaceable(file);
     bool exists = checkReadable(file, true, CannotWrite);
     std::unique_ptr<Scratch> scratch;
     if (a.dryRun)
