@@ -23,16 +23,41 @@ inline const unsigned char* findEol(const unsigned char* p, const unsigned char*
     return cr ? static_cast<const unsigned char*>(cr) : static_cast<const unsigned char*>(lf);
 }
 
-// Content (from its first character that is not white space to its line
-// end) parsed by the grammar into t.
-void parseContent(const char* text, std::size_t n, ZoIniText& t) {
+// The "]" that ends a header followed by white space and a comment
+// ("[a] ; note", "[a] # note"), or null.
+const char* headerBeforeComment(const char* text, std::size_t n) {
+    for (const char* p = text + 1; (p = static_cast<const char*>(std::memchr(p, ']', n - std::size_t(p - text))));
+         ++p) {
+        const char* q = p + 1;
+        if (q == text + n || !isWhite(static_cast<unsigned char>(*q)))
+            continue;
+        while (q < text + n && isWhite(static_cast<unsigned char>(*q)))
+            ++q;
+        if (q < text + n && (*q == ';' || *q == '#'))
+            return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ZoIniParse(const char* text, std::size_t n, unsigned options, ZoIniText& t) {
     while (n && isWhite(static_cast<unsigned char>(text[n - 1])))
         --n;
-    if (text[0] == '[' && text[n - 1] == ']' && n >= 2) {
-        t.sect = text + 1;
-        t.sectLen = n - 2;
-        t.kind = t.sectLen ? ZoIniText::Header : ZoIniText::Blank;
+    t.content = text;
+    t.contentLen = n;
+    if (n == 0)
         return;
+    if (text[0] == '[') {
+        const char* close = text[n - 1] == ']' && n >= 2 ? text + n - 1 : nullptr;
+        if (!close && (options & ZoIniHeaderComments))
+            close = headerBeforeComment(text, n);
+        if (close) {
+            t.sect = text + 1;
+            t.sectLen = std::size_t(close - t.sect);
+            t.kind = t.sectLen ? ZoIniText::Header : ZoIniText::Blank;
+            return;
+        }
     }
     const char* eq = static_cast<const char*>(std::memchr(text, '=', n));
     if (!eq) {
@@ -60,12 +85,11 @@ void parseContent(const char* text, std::size_t n, ZoIniText& t) {
     }
     t.key = text;
     t.keyLen = kn;
+    t.eq = eq;
     t.val = v;
     t.valLen = vn;
     t.kind = kn || vn ? ZoIniText::Entry : ZoIniText::Blank;
 }
-
-}  // namespace
 
 // ---- The line reader ----
 
@@ -77,8 +101,16 @@ String ZoIniPiece(const char* p, std::size_t n) { return String(p, clamp(n)); }
 
 bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     t.kind = ZoIniText::Blank;
-    t.sect = t.key = t.val = "";
-    t.sectLen = t.keyLen = t.valLen = 0;
+    t.comment = false;
+    t.content = t.sect = t.key = t.val = "";
+    t.eq = nullptr;
+    t.contentLen = t.sectLen = t.keyLen = t.valLen = 0;
+    if (f.atStart) {
+        f.atStart = false;
+        if ((f.cur < f.end || f.more()) &&
+            ZoIniBomLen(reinterpret_cast<const char*>(f.cur), std::size_t(f.end - f.cur)))
+            f.cur += 3;
+    }
     // A CR that ends a line takes an LF right after it along.
     auto endLine = [&f](unsigned c) {
         if (c == '\r' && (f.cur < f.end || f.more()) && *f.cur == '\n')
@@ -103,7 +135,9 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     }
 
     // A comment: skipped to its line end.
-    if (*f.cur == ';') {
+    if (*f.cur == ';' || (*f.cur == '#' && (f.dialect & ZoIniHashComments))) {
+        t.comment = true;
+        t.content = reinterpret_cast<const char*>(f.cur);
         for (;;) {
             if (const unsigned char* e = findEol(f.cur, f.end)) {
                 f.cur = e + 1;
@@ -124,12 +158,15 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     if (e) {
         n = std::size_t(e - start);
         f.cur = e + 1;
-        if (*e == '\r' && f.cur == f.end) {
+        if (*e == '\r' && f.cur == f.end && !f.fixed) {
             // Looking for an LF may replace the window under the content.
             f.spill.assign(text, n);
             text = f.spill.data();
         }
         endLine(*e);
+    } else if (f.fixed) {
+        n = std::size_t(f.end - start);
+        f.cur = f.end;
     } else {
         f.spill.assign(text, std::size_t(f.end - start));
         f.cur = f.end;
@@ -146,7 +183,7 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
         text = f.spill.data();
         n = f.spill.size();
     }
-    parseContent(text, n, t);
+    ZoIniParse(text, n, f.dialect, t);
     return true;
 }
 
@@ -159,7 +196,7 @@ bool NextLine(ZoIniFile& f, String* key, String* val, String* sect) {
     return got;
 }
 
-ZoIniFileFile::ZoIniFileFile(ZoFile& aF) : f(aF) {}
+ZoIniFileFile::ZoIniFileFile(ZoFile& aF, unsigned options) : ZoIniFile(options), f(aF) {}
 
 bool ZoIniFileFile::more() {
     if (block.size() != Block)
@@ -178,41 +215,46 @@ bool hasNL(const String& s) {
 
 // ---- The canonical entry line ----
 
-namespace {
-bool needsQuotes(const String& v) {
-    return v.len() &&
-           (isWhite(static_cast<unsigned char>(v.C()[0])) || isWhite(static_cast<unsigned char>(v.C()[v.len() - 1])));
+bool ZoIniNeedsQuotes(const char* v, std::size_t n) {
+    return n && (isWhite(static_cast<unsigned char>(v[0])) || isWhite(static_cast<unsigned char>(v[n - 1])) ||
+                 (v[0] == '"' && v[n - 1] == '"'));
 }
-}  // namespace
+
+void ZoIniAppendValue(std::string& out, const String& val) {
+    const bool quote = ZoIniNeedsQuotes(val.C(), val.len());
+    if (quote)
+        out += '"';
+    out.append(val.C(), val.len());
+    if (quote)
+        out += '"';
+}
 
 void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol) {
-    const bool quote = needsQuotes(line.val);
     out.append(line.key.C(), line.key.len());
     out += '=';
-    if (quote)
-        out += '"';
-    out.append(line.val.C(), line.val.len());
-    if (quote)
-        out += '"';
+    ZoIniAppendValue(out, line.val);
     out += eol;
 }
 
-bool ZoIniLinesFit(const String& sect, const String& key, const String& val) {
-    return std::size_t(sect.len()) + 2 <= String::MaxLength &&
-           std::size_t(key.len()) + 1 + val.len() + (needsQuotes(val) ? 2 : 0) <= String::MaxLength;
-}
-
-bool ZoIniEntryReadsBack(const String& key, const String& val) {
-    const char* k = key.C();
-    if (std::memchr(k, '=', key.len()) || k[0] == ';')
-        return false;
-    // "[" ... "]" reads as a header; a quoted value ends with a double quote.
-    return !(k[0] == '[' && val.len() && val.C()[val.len() - 1] == ']' && !needsQuotes(val));
-}
-
-void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol) {
-    for (int32_t i = 1, n = sect.Count(); i <= n; ++i)
-        ZoIniAppendEntry(out, **sect.At(i), eol);
+ZoIniPutCheck ZoIniCheckPut(const String& section, const String& key, const String& value, unsigned options) {
+    if (hasNL(section) || hasNL(key) || hasNL(value))
+        return ZoIniPutLineBreak;
+    const String sec = section.trim(), k = key.trim();
+    if (k.empty())
+        return ZoIniPutEmptyKey;
+    const std::size_t valLen = std::size_t(value.len()) + (ZoIniNeedsQuotes(value.C(), value.len()) ? 2 : 0);
+    if (std::size_t(sec.len()) + 2 > String::MaxLength || std::size_t(k.len()) + 1 + valLen > String::MaxLength)
+        return ZoIniPutTooLong;
+    // The entry line as put writes it must read as this key and value.
+    std::string line(k.C(), k.len());
+    line += '=';
+    ZoIniAppendValue(line, value);
+    ZoIniFileStr src(line.data(), line.size(), options);
+    ZoIniText t;
+    ZoIniScan(src, t);
+    const bool same = t.kind == ZoIniText::Entry && t.keyLen == k.len() && std::memcmp(t.key, k.C(), t.keyLen) == 0 &&
+                      t.valLen == value.len() && std::memcmp(t.val, value.C(), t.valLen) == 0;
+    return same ? ZoIniPutOk : ZoIniPutNotReadBack;
 }
 
 String MakeEntry(const ZoIniLinePtr& line) {
@@ -294,11 +336,18 @@ String ZoIniSection::GlueKeys(const String& glue) const {
     return out;
 }
 
-ZoIni::ZoIni() : ini(CaseInsensitiveTrimmed, 1), bunchMode(0), bunchEmpty(true), syncRound(0) {}
+ZoIni::ZoIni() : ini(CaseInsensitiveTrimmed, 1), bunchMode(0), bunchEmpty(true) {}
 
 ZoIni::ZoIni(const char* FileName) : ZoIni() { init(FileName); }
 
 ZoIni::ZoIni(const String& FileName) : ZoIni() { init(FileName.C()); }
+
+ZoIni::ZoIni(const char* FileName, unsigned options) : ZoIni() {
+    opts = options;
+    init(FileName);
+}
+
+ZoIni::ZoIni(const String& FileName, unsigned options) : ZoIni(FileName.C(), options) {}
 
 ZoIni::~ZoIni() { ini.Clear(); }
 
@@ -324,7 +373,7 @@ void ZoIni::init(const char* FileName) {
     ZoFile f(FileName, "r");
     if (!f.ok())
         return;
-    ZoIniFileFile src(f);
+    ZoIniFileFile src(f, opts);
     ZoIniText t;
     ZoIniSection* cur = nullptr;
     while (ZoIniScan(src, t)) {

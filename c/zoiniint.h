@@ -5,7 +5,12 @@
 // getC reads inline; only when the window is used up does the virtual hook
 // more() fetch the next stretch. The file source reads raw blocks, so the
 // line reader sees a file's own line ends: LF, CR, or CR LF taken as one.
-// A NUL byte is an ordinary character: the writers keep every byte.
+// A NUL byte is an ordinary character: the writers keep every byte. A UTF-8
+// byte order mark at the start of the text belongs to no line: the reader
+// skips it, and the writers leave it where it stands.
+//
+// The dialect options of a ZoIni (ZoIniHashComments, ZoIniHeaderComments)
+// are given to the source and decide how its lines read.
 #ifndef ZOUT_ZOINIINT_H
 #define ZOUT_ZOINIINT_H
 
@@ -15,12 +20,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ZoIniText;
 
 class ZoIniFile {
 public:
-    ZoIniFile() = default;
+    explicit ZoIniFile(unsigned options = 0) : dialect(options) {}
     ZoIniFile(const ZoIniFile&) = delete;
     ZoIniFile& operator=(const ZoIniFile&) = delete;
     virtual ~ZoIniFile() = default;
@@ -34,16 +40,28 @@ protected:
 
     const unsigned char* cur = nullptr;
     const unsigned char* end = nullptr;
+    // The window never changes (a text in memory): pieces may point into it
+    // to the end of the text, and a line is never copied aside.
+    bool fixed = false;
 
 private:
     friend bool ZoIniScan(ZoIniFile& f, ZoIniText& t);
-    std::string spill;  // a line that crosses two windows
+    unsigned dialect;
+    bool atStart = true;  // before the first line: a byte order mark is skipped
+    std::string spill;    // a line that crosses two windows
 };
+
+// The UTF-8 byte order mark.
+constexpr char ZoIniBom[] = "\xEF\xBB\xBF";
+// The length of the byte order mark that text begins with (0 or 3).
+inline std::size_t ZoIniBomLen(const char* text, std::size_t n) {
+    return n >= 3 && text[0] == ZoIniBom[0] && text[1] == ZoIniBom[1] && text[2] == ZoIniBom[2] ? 3 : 0;
+}
 
 // An open file read in raw blocks (the ZoFile's own buffer is not used).
 class ZoIniFileFile : public ZoIniFile {
 public:
-    explicit ZoIniFileFile(ZoFile& aF);
+    explicit ZoIniFileFile(ZoFile& aF, unsigned options = 0);
 
 protected:
     bool more() override;
@@ -57,10 +75,12 @@ private:
 // A text in memory, which must stay alive and unchanged while it is read.
 class ZoIniFileStr : public ZoIniFile {
 public:
-    explicit ZoIniFileStr(const String& s) : ZoIniFileStr(s.C(), s.len()) {}
-    ZoIniFileStr(const char* s, uint64_t n) : start(reinterpret_cast<const unsigned char*>(s)) {
+    explicit ZoIniFileStr(const String& s, unsigned options = 0) : ZoIniFileStr(s.C(), s.len(), options) {}
+    ZoIniFileStr(const char* s, uint64_t n, unsigned options = 0)
+        : ZoIniFile(options), start(reinterpret_cast<const unsigned char*>(s)) {
         cur = start;
         end = start + n;
+        fixed = true;
     }
     // Bytes handed out so far: after a NextLine, the offset of the next line.
     uint64_t pos() const { return uint64_t(cur - start); }
@@ -73,15 +93,19 @@ private:
 };
 
 // One line as the reader sees it: pieces that point into the source, valid
-// until its next line is read.
+// until its next line is read (in a fixed source, while the text lives).
 struct ZoIniText {
     enum Kind { Blank, Header, Entry };  // Blank: also comments, "[]" and "="
     Kind kind;
-    const char* sect;  // Header: the name between the brackets
+    bool comment;            // a comment line (kind Blank)
+    const char* content;     // from the first character that is not white space,
+    std::size_t contentLen;  // less the white space at its end
+    const char* sect;        // Header: the name between the brackets
     std::size_t sectLen;
     const char* key;  // Entry: the key (may be empty) and the value
     std::size_t keyLen;
-    const char* val;
+    const char* eq;   // Entry: its first "=", or null
+    const char* val;  // the value, without the double quotes around it
     std::size_t valLen;
 };
 // Reads the next line into t; false when the text was exhausted before this
@@ -105,19 +129,31 @@ void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);
 // True when s holds an LF or a CR.
 bool hasNL(const String& s);
 
-// The canonical line of an entry: key, "=", the value (between double quotes
-// when it begins or ends with white space), then eol.
+// Whether a value is written between double quotes: when it begins or ends
+// with white space, or begins and ends with a double quote (which reading
+// would take away).
+bool ZoIniNeedsQuotes(const char* v, std::size_t n);
+// The value as an entry line holds it (quoted when it needs it).
+void ZoIniAppendValue(std::string& out, const String& val);
+// The canonical line of an entry: key, "=", the value, then eol.
 void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol);
-// Whether the canonical line of key and val, and the header of sect, fit in
-// a String without their line ends (and so read back whole).
-bool ZoIniLinesFit(const String& sect, const String& key, const String& val);
-// Whether the canonical line of key (trimmed, not empty) and val reads back
-// as that entry: not when the key holds "=" (the first one ends a key) or
-// begins with ";" (a comment), nor when the line would read as a header.
-bool ZoIniEntryReadsBack(const String& key, const String& val);
-// The canonical lines of all entries of a dictionary, in its order.
-void ZoIniAppendSection(std::string& out, const ZoIniDict& sect, const char* eol);
+// How the content of one line (no line end) reads with the dialect options.
+void ZoIniParse(const char* text, std::size_t n, unsigned options, ZoIniText& t);
 // The canonical line in memory form (LF).
 String MakeEntry(const ZoIniLinePtr& line);
+
+// One change of an open batch, as it was made (its arguments checked).
+struct ZoIniChange {
+    enum Kind { Put, PutChanged, RemoveEntry, RemoveSection };
+    Kind kind;
+    String sect;        // trimmed
+    ZoIniLinePtr line;  // the key (trimmed) and, for a put, the value
+};
+
+// The changes of an open batch, in the order made, and the kind of batch.
+struct ZoIniJournal {
+    bool editing = false;  // applied one by one by the immediate writers' rules
+    std::vector<ZoIniChange> changes;
+};
 
 #endif

@@ -1,4 +1,5 @@
-// INI files: the changes (put, remove) and the batched sync.
+// INI files: the changes (put, remove), the batches and their sync, and
+// bringing memory in line with the file a sync wrote.
 //
 // A change is checked, written to the file unless a batch is open, and only
 // then made in memory. Every write goes through the platform's locked,
@@ -8,22 +9,32 @@
 //
 // The writers work on the file's own bytes, of any length, with 64-bit
 // offsets. Lines a change does not concern are copied byte for byte, their
-// own line ends (LF, CR or CR LF) included; lines the library writes end with
-// CR LF. Offsets name the first byte of a line: p0 of the line just read, p1
-// of the one after it.
+// own line ends (LF, CR or CR LF) included. A line a change rewrites keeps
+// its line end; a line it inserts takes the file's (that of its first line
+// with one, else the library's for new text). A CR and an LF that were two
+// line ends never come to stand side by side, where they would read as one.
+// Offsets name the first byte of a line: p0 of the line just read, p1 of the
+// one after it.
+//
+// A batch records its changes (ZoIniJournal). Its sync reads the file again
+// under the lock and applies them there: a batch of immediate changes one by
+// one with the immediate writers, any other batch as one edit of the net
+// changes (editBatch). Memory then takes what the written text reads as
+// (ZoIni::mergeText), keeping every line object that stays.
 #include "zoiniint.h"
 
 #include "hostsave.h"
+#include "strcase.h"
 #include "zoerr.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <new>
+#include <unordered_map>
 
 namespace {
-
-const char Eol[] = "\r\n";
 
 inline bool isEol(char c) { return c == '\n' || c == '\r'; }
 inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
@@ -46,26 +57,67 @@ bool sameName(const char* p, std::size_t n, const String& low) {
     return true;
 }
 
-// New lines inserted after a last line without a line end start on their own.
-void endOpenLine(std::string& out) {
-    if (!out.empty() && !isEol(out.back()))
-        out += Eol;
+// n bytes at p as a trimmed, lower-case name.
+std::string lowName(const char* p, std::size_t n) {
+    while (n && isWhite(static_cast<unsigned char>(*p))) {
+        ++p;
+        --n;
+    }
+    while (n && isWhite(static_cast<unsigned char>(p[n - 1])))
+        --n;
+    std::string s(p, n);
+    for (char& c : s)
+        c = lowerAscii(c);
+    return s;
 }
 
-// Whether s is empty or its last line is a blank line (a line end alone).
-bool endsWithBlank(const std::string& s) {
+// The line end of the text's first line that has one; the library's line end
+// for new text when none has.
+const char* fileEol(const std::string& text) {
+    const char* p = text.data();
+    const char* e = p + text.size();
+    const void* lf = std::memchr(p, '\n', text.size());
+    const char* limit = lf ? static_cast<const char*>(lf) : e;
+    if (const void* cr = std::memchr(p, '\r', std::size_t(limit - p))) {
+        const char* c = static_cast<const char*>(cr);
+        return c + 1 < e && c[1] == '\n' ? "\r\n" : "\r";
+    }
+    return lf ? "\n" : ZoLineEndText();
+}
+
+// Appends n bytes at p to out. A CR that ends out and an LF that begins the
+// piece were two line ends in the text (the reader takes a CR LF it meets as
+// one): an LF between them keeps them two, the first becoming CR LF.
+void add(std::string& out, const char* p, std::size_t n) {
+    if (n && *p == '\n' && !out.empty() && out.back() == '\r')
+        out += '\n';
+    out.append(p, n);
+}
+void add(std::string& out, const char* s) { add(out, s, std::strlen(s)); }
+void add(std::string& out, const std::string& s) { add(out, s.data(), s.size()); }
+
+// New lines inserted after a last line without a line end start on their own.
+void endOpenLine(std::string& out, std::size_t start, const char* eol) {
+    if (out.size() > start && !isEol(out.back()))
+        add(out, eol);
+}
+
+// Whether s is empty (from start on) or its last line is a blank line.
+bool endsWithBlank(const std::string& s, std::size_t start) {
     std::size_t n = s.size();
-    if (n == 0)
+    if (n <= start)
         return true;
     if (!isEol(s[n - 1]))
         return false;
     n -= n >= 2 && s[n - 2] == '\r' && s[n - 1] == '\n' ? 2 : 1;
-    return n == 0 || isEol(s[n - 1]);
+    return n <= start || isEol(s[n - 1]);
 }
 
-// The lines of a text with the offsets of each.
+// The lines of a text with the offsets of each. The text stays alive and
+// unchanged meanwhile, so the pieces of a line stay valid after it is read.
 struct Lines {
-    explicit Lines(const std::string& s) : src(s.data(), s.size()) {}
+    Lines(const std::string& s, unsigned options)
+        : text(s), src(s.data(), s.size(), options), start(ZoIniBomLen(s.data(), s.size())), p0(start), p1(start) {}
     bool next() {
         if (!ZoIniScan(src, t))
             return false;
@@ -75,12 +127,114 @@ struct Lines {
     }
     bool isHeader() const { return t.kind == ZoIniText::Header; }
     bool isEntry() const { return t.kind == ZoIniText::Entry; }
+    bool isKey() const { return isEntry() && t.keyLen; }
+    // Where the line's own line end begins (p1 when it has none).
+    uint64_t bodyEnd() const {
+        uint64_t e = p1;
+        if (e > p0 && text[e - 1] == '\n')
+            --e;
+        if (e > p0 && text[e - 1] == '\r')
+            --e;
+        return e;
+    }
 
+    const std::string& text;
     ZoIniFileStr src;
     ZoIniText t;
-    uint64_t p0 = 0;
-    uint64_t p1 = 0;
+    const uint64_t start;  // after a byte order mark
+    uint64_t p0, p1;
 };
+
+// An entry line of a text, kept for the style of the lines written near it.
+struct EntryAt {
+    bool found = false;
+    ZoIniText t;
+    uint64_t p0 = 0, bodyEnd = 0, p1 = 0;
+    void take(const Lines& l) {
+        found = true;
+        t = l.t;
+        p0 = l.p0;
+        bodyEnd = l.bodyEnd();
+        p1 = l.p1;
+    }
+};
+
+// How the style mode writes the new entries of a section: like its last
+// entry, the indentation copied and " = " when that has white space at "=".
+struct NewStyle {
+    std::string indent;
+    bool spaced = false;
+    NewStyle() = default;
+    NewStyle(const std::string& text, const EntryAt& e) {
+        if (!e.found)
+            return;
+        indent.assign(text, e.p0, std::size_t(e.t.content - (text.data() + e.p0)));
+        const char* eq = e.t.eq;
+        spaced = eq && ((eq > e.t.key + e.t.keyLen) ||
+                        (eq + 1 < e.t.content + e.t.contentLen && isWhite(static_cast<unsigned char>(eq[1]))));
+    }
+};
+
+void appendNewEntry(std::string& out, const ZoIniLine& line, const NewStyle& style, const char* eol) {
+    add(out, style.indent.data(), style.indent.size());
+    out.append(line.key.C(), line.key.len());
+    out += style.spaced ? " = " : "=";
+    ZoIniAppendValue(out, line.val);
+    out += eol;
+}
+
+void appendHeader(std::string& out, const String& name, const char* eol) {
+    add(out, "[");
+    out.append(name.C(), name.len());
+    out += ']';
+    out += eol;
+}
+
+// Whether body (a line without its line end) reads as line's key and value.
+bool readsAs(const std::string& body, const ZoIniLine& line, unsigned options) {
+    ZoIniText t;
+    t.kind = ZoIniText::Blank;
+    t.eq = nullptr;
+    ZoIniParse(body.data(), body.size(), options, t);
+    return t.kind == ZoIniText::Entry && sameName(t.key, t.keyLen, line.lcase) && t.valLen == line.val.len() &&
+           std::memcmp(t.val, line.val.C(), t.valLen) == 0;
+}
+
+// The entry line e rewritten with line's value, its own line end kept. The
+// style mode keeps all of it but the value (the key as spelled in the file
+// too), unless the line would then read otherwise; else it is canonical,
+// with line's key or (fileKey) the key as the file spells it.
+std::string rewritten(const std::string& text, const EntryAt& e, const ZoIniLine& line, unsigned options,
+                      bool fileKey = false) {
+    std::string out;
+    if (options & ZoIniKeepStyle) {
+        const char* body = text.data() + e.p0;
+        const char* contentEnd = e.t.content + e.t.contentLen;
+        const char* v = contentEnd;
+        if (e.t.eq) {
+            v = e.t.eq + 1;
+            while (v < contentEnd && isWhite(static_cast<unsigned char>(*v)))
+                ++v;
+        }
+        out.assign(body, std::size_t(v - body));
+        if (!e.t.eq)
+            out += '=';
+        ZoIniAppendValue(out, line.val);
+        out.append(contentEnd, std::size_t(text.data() + e.bodyEnd - contentEnd));
+        if (!readsAs(out, line, options))
+            out.clear();
+    }
+    if (out.empty()) {
+        if (fileKey)
+            out.append(e.t.key, e.t.keyLen);
+        else
+            out.append(line.key.C(), line.key.len());
+        out += '=';
+        ZoIniAppendValue(out, line.val);
+    }
+    out.append(text, e.bodyEnd, e.p1 - e.bodyEnd);
+    return out;
+}
 
 // One change of the file under its lock; ends (unlocks) with its scope.
 class FileChange {
@@ -102,13 +256,26 @@ private:
 // (or edits the text in place and swaps it into out) and says whether there
 // is anything to write; false when the file could not be locked, read or
 // written, with errno from the step that failed (the platform keeps it
-// across unlocking).
-template <class Edit> bool changeFile(const String& name, Edit edit) {
+// across unlocking). done(text) then gets the text the file holds.
+template <class Edit, class Done> bool changeFile(const String& name, Edit edit, Done done) {
     FileChange change(name);
     std::string text, out;
-    if (!change.read(text))
-        return false;
-    return !edit(text, out) || change.commit(out);
+    try {
+        if (!change.read(text))
+            return false;
+        if (!edit(text, out))
+            out.swap(text);
+        else if (!change.commit(out))
+            return false;
+    } catch (const std::bad_alloc&) {
+        ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory"
+    }
+    done(out);
+    return true;
+}
+
+template <class Edit> bool changeFile(const String& name, Edit edit) {
+    return changeFile(name, edit, [](const std::string&) {});
 }
 
 // ---- The immediate edits ----
@@ -117,20 +284,23 @@ template <class Edit> bool changeFile(const String& name, Edit edit) {
 // write, when keepSame is set and reading the text gives the key that value
 // already. A line rewritten where it stands is replaced inside text, which
 // then moves into out: the file's bytes are not copied once more.
-bool editPut(std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame) {
+bool editPut(std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame,
+             unsigned options) {
     const String lowSec = sec.lower();
+    const char* eol = fileEol(text);
+    Lines l(text, options);
     // The unnamed section begins at the start of the text.
     bool mySect = lowSec.empty();
-    uint64_t pos = mySect ? 0 : UINT64_MAX;
-    // The key's last line in the section, in whichever block: the one reading takes.
-    uint64_t at0 = UINT64_MAX, at1 = 0;
+    uint64_t pos = mySect ? l.start : UINT64_MAX;
+    // The key's last line in the section, in whichever block: the one reading
+    // takes; the section's last entry and the file's, for the style mode.
+    EntryAt at, sectLast, fileLast;
     // The section as reading finds it, its name cut to what a String holds:
     // there the key's last line gives the value a load of the text would.
     // (Keys need no cut: one that long is never put.)
     bool readSect = keepSame && mySect;
     const char* readVal = nullptr;
     std::size_t readLen = 0;
-    Lines l(text);
     while (l.next()) {
         if (l.isHeader()) {
             mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
@@ -140,16 +310,16 @@ bool editPut(std::string& text, std::string& out, const String& sec, const ZoIni
                 readSect = sameName(l.t.sect, std::min<std::size_t>(l.t.sectLen, String::MaxLength), lowSec);
             continue;
         }
-        if (!l.isEntry() || !l.t.keyLen)
+        if (!l.isKey())
             continue;
+        fileLast.take(l);
         if (!mySect && !readSect)
             continue;
         const bool isKey = sameName(l.t.key, l.t.keyLen, line.lcase);
         if (mySect) {
-            if (isKey) {
-                at0 = l.p0;
-                at1 = l.p1;
-            }
+            if (isKey)
+                at.take(l);
+            sectLast.take(l);
             pos = l.p1;  // after the last entry, ahead of trailing comments
         }
         if (readSect && isKey) {
@@ -159,188 +329,299 @@ bool editPut(std::string& text, std::string& out, const String& sec, const ZoIni
     }
     if (readVal && readLen == line.val.len() && std::memcmp(readVal, line.val.C(), readLen) == 0)
         return false;
-    if (at0 != UINT64_MAX) {
-        std::string entry;
-        ZoIniAppendEntry(entry, line, Eol);
-        text.replace(at0, at1 - at0, entry);
+    const bool style = options & ZoIniKeepStyle;
+    if (at.found) {
+        const std::string entry = rewritten(text, at, line, options);
+        text.replace(at.p0, at.p1 - at.p0, entry);
         out.swap(text);
     } else if (pos != UINT64_MAX) {
-        out.reserve(text.size() + line.key.len() + line.val.len() + 8);
+        out.reserve(text.size() + line.key.len() + line.val.len() + 64);
         out.assign(text, 0, pos);
-        endOpenLine(out);
-        ZoIniAppendEntry(out, line, Eol);
-        out.append(text, pos, std::string::npos);
+        endOpenLine(out, l.start, eol);
+        appendNewEntry(out, line, style ? NewStyle(text, sectLast.found ? sectLast : fileLast) : NewStyle(), eol);
+        add(out, text.data() + pos, text.size() - pos);
     } else {
+        const NewStyle newStyle = style ? NewStyle(text, fileLast) : NewStyle();
         out = text;
-        if (!out.empty())
-            out += Eol;
-        out += '[';
-        out.append(sec.C(), sec.len());
-        out += ']';
-        out += Eol;
-        ZoIniAppendEntry(out, line, Eol);
+        if (out.size() > l.start)
+            add(out, eol);
+        appendHeader(out, sec, eol);
+        appendNewEntry(out, line, newStyle, eol);
     }
     return true;
 }
 
-bool editRemoveEntry(const std::string& text, std::string& out, const String& sec, const String& lowEnt) {
+bool editRemoveEntry(const std::string& text, std::string& out, const String& sec, const String& lowEnt,
+                     unsigned options) {
     const String lowSec = sec.lower();
     bool mySect = false;
     bool removed = false;
     uint64_t pos = 0;  // the first byte not yet copied
-    Lines l(text);
+    Lines l(text, options);
     while (l.next()) {
         if (l.isHeader()) {
             mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
-        } else if (mySect && l.isEntry() && l.t.keyLen && sameName(l.t.key, l.t.keyLen, lowEnt)) {
-            out.append(text, pos, l.p0 - pos);
+        } else if (mySect && l.isKey() && sameName(l.t.key, l.t.keyLen, lowEnt)) {
+            add(out, text.data() + pos, l.p0 - pos);
             pos = l.p1;
             removed = true;
         }
     }
     if (removed)
-        out.append(text, pos, std::string::npos);
+        add(out, text.data() + pos, text.size() - pos);
     return removed;
 }
 
 // Cuts every block of the section, from its header to the next header of
-// another section or the end; what stands in front of the header stays.
-bool editRemoveSection(const std::string& text, std::string& out, const String& sec) {
+// another section or the end; what stands in front of the header stays. In
+// the style mode the comment lines directly above that next header stay too.
+bool editRemoveSection(const std::string& text, std::string& out, const String& sec, unsigned options) {
     const String lowSec = sec.lower();
+    const bool style = options & ZoIniKeepStyle;
     bool mySect = false;
     bool removed = false;
     uint64_t pos = 0;
-    Lines l(text);
+    uint64_t comments = UINT64_MAX;  // where the comment lines just read begin
+    Lines l(text, options);
     while (l.next()) {
-        if (!l.isHeader())
+        if (!l.isHeader()) {
+            if (!l.t.comment)
+                comments = UINT64_MAX;
+            else if (comments == UINT64_MAX)
+                comments = l.p0;
             continue;
+        }
+        const uint64_t above = style && comments != UINT64_MAX ? comments : l.p0;
+        comments = UINT64_MAX;
         const bool now = sameName(l.t.sect, l.t.sectLen, lowSec);
         if (now == mySect)
             continue;
         mySect = now;
         if (mySect) {
-            out.append(text, pos, l.p0 - pos);
+            add(out, text.data() + pos, l.p0 - pos);
             removed = true;
         } else {
-            pos = l.p0;
+            pos = above;
         }
     }
     if (removed && !mySect)
-        out.append(text, pos, std::string::npos);
+        add(out, text.data() + pos, text.size() - pos);
     return removed;
+}
+
+// One change by the immediate writers' rules; false when the text stays.
+bool editChange(std::string& text, std::string& out, const ZoIniChange& c, unsigned options) {
+    switch (c.kind) {
+    case ZoIniChange::Put:
+    case ZoIniChange::PutChanged:
+        return editPut(text, out, c.sect, *c.line.p(), c.kind == ZoIniChange::PutChanged, options);
+    case ZoIniChange::RemoveEntry:
+        return editRemoveEntry(text, out, c.sect, c.line->lcase, options);
+    case ZoIniChange::RemoveSection:
+        return editRemoveSection(text, out, c.sect, options);
+    }
+    return false;
+}
+
+// The changes one by one on one copy of the text; false when none changed it.
+bool editInOrder(std::string& text, std::string& out, const std::vector<ZoIniChange>& changes, unsigned options) {
+    bool any = false;
+    std::string next;
+    for (const ZoIniChange& c : changes) {
+        next.clear();
+        if (editChange(text, next, c, options)) {
+            text.swap(next);
+            any = true;
+        }
+    }
+    if (any)
+        out.swap(text);
+    return any;
 }
 
 // ---- The batched sync ----
 
-// The lines of a section that the file lacks (not marked in this round),
-// in the dictionary's order, written at the end of out and marked.
-void appendUnmatched(std::string& out, const ZoIniSection& s, uint32_t round) {
-    for (int32_t i = 1, n = s.ini.Count(); i <= n; ++i) {
-        const ZoIniLine& line = **s.ini.At(i);
-        if (line.mark != round) {
-            ZoIniAppendEntry(out, line, Eol);
-            line.mark = round;
+// The net effect of a batch on one section: whether it was removed (before
+// any of the puts that follow), and each key's last change.
+struct NetSection {
+    String name;  // trimmed, lower case
+    bool removed = false;
+    // Lower-case key -> the line put, or null for a key removed.
+    std::unordered_map<std::string, const ZoIniLine*> keys;
+    bool hasPuts() const {
+        for (const auto& k : keys)
+            if (k.second)
+                return true;
+        return false;
+    }
+};
+using Net = std::map<std::string, NetSection>;  // by trimmed, lower-case name
+
+Net netOf(const std::vector<ZoIniChange>& changes) {
+    Net net;
+    for (const ZoIniChange& c : changes) {
+        NetSection& s = net[std::string(c.sect.lower().C(), c.sect.len())];
+        s.name = c.sect.lower();
+        const std::string key(c.line->lcase.C(), c.line->lcase.len());
+        switch (c.kind) {
+        case ZoIniChange::Put:
+        case ZoIniChange::PutChanged:
+            s.keys[key] = c.line.p();
+            break;
+        case ZoIniChange::RemoveEntry:
+            s.keys[key] = nullptr;
+            break;
+        case ZoIniChange::RemoveSection:
+            s.removed = true;
+            s.keys.clear();
+            break;
         }
     }
+    return net;
 }
 
-bool hasUnmatched(const ZoIniSection& s, uint32_t round) {
-    for (int32_t i = 1, n = s.ini.Count(); i <= n; ++i)
-        if ((*s.ini.At(i))->mark != round)
-            return true;
-    return false;
+// The batch's puts that the text did not hold, sorted by lower-case key.
+std::vector<const ZoIniLine*> unmatchedPuts(const NetSection& s, const std::unordered_map<std::string, bool>& matched) {
+    std::vector<const ZoIniLine*> lines;
+    for (const auto& k : s.keys)
+        if (k.second && !matched.count(k.first))
+            lines.push_back(k.second);
+    std::sort(lines.begin(), lines.end(), [](const ZoIniLine* a, const ZoIniLine* b) { return a->lcase < b->lcase; });
+    return lines;
 }
 
-// Makes the text agree with the sections in memory, keeping the layout of
-// what memory still holds; false when the text already does. A line of
-// memory that the file holds is marked with this sync's round when it is
-// matched, so a later line of the same key finds it taken, and what is left
-// unmarked at the end is what the file lacks.
-bool editSync(const std::string& text, std::string& out, const ZoDict<ZoIniSection>& sections, uint32_t round) {
-    // First pass: the lines memory still holds; where each section ends.
-    ZoDict<uint64_t> sectEnd(CaseInsensitiveTrimmed, 1, 1);
-    sectEnd.Put(String::EmptyString, uint64_t(0));
-    String curName;
-    const ZoIniSection* cur = sections.Get(curName);
-    std::string out1;
-    out1.reserve(text.size());
-    Lines l(text);
+// Applies the net changes of a batch to the text as it stands now: keys put
+// are rewritten where they stand (the first line of a repeated key, the
+// others dropped) or inserted, sorted, after the last header or entry of the
+// section's last block; keys and sections removed are dropped; new sections
+// are appended, sorted by name. Every other line stays byte for byte.
+bool editBatch(const std::string& text, std::string& out, const Net& net, unsigned options) {
+    const char* eol = fileEol(text);
+    const bool style = options & ZoIniKeepStyle;
+    Lines l(text, options);
+
+    // Per section of the batch: the keys met, where new keys go in out, and
+    // the style they copy.
+    struct Place {
+        std::unordered_map<std::string, bool> matched;
+        uint64_t at = UINT64_MAX;
+        EntryAt last;
+    };
+    std::map<std::string, Place> places;
+    places[std::string()].at = l.start;
+    EntryAt fileLast;
+
+    out.reserve(text.size() + 256);
+    out.assign(text, 0, l.start);
+    std::string curName;
+    const NetSection* cur = nullptr;
+    bool curRemoved = false;
+    auto find = [&net](const std::string& name) -> const NetSection* {
+        const auto it = net.find(name);
+        return it == net.end() ? nullptr : &it->second;
+    };
+    cur = find(curName);
+    Place* place = &places[curName];
+    uint64_t comments = UINT64_MAX;  // comment lines of a removed section, kept when a header follows
+    std::string key;
     while (l.next()) {
-        bool copyLine = false;
         if (l.isHeader()) {
-            String name = ZoIniPiece(l.t.sect, l.t.sectLen).trim();
-            name.lowerself();
+            std::string name = lowName(l.t.sect, l.t.sectLen);
             if (name != curName) {
-                curName = name;
-                cur = sections.Get(curName);
+                // In the style mode, comments directly above the header of
+                // another section belong to it.
+                if (curRemoved && style && comments != UINT64_MAX)
+                    add(out, text.data() + comments, l.p0 - comments);
+                curName.swap(name);
+                cur = find(curName);
+                curRemoved = cur && cur->removed;
+                place = cur && !curRemoved ? &places[curName] : nullptr;
             }
         }
-        if (!cur) {
-            // Gone from memory: the section with its header and comments,
-            // and entries before the first header without an unnamed section.
-            copyLine = curName.empty() && !l.isEntry();
-        } else if (!l.isEntry()) {
-            copyLine = true;
-        } else {
-            // A key matched once is taken: a repeated key keeps its first line only.
-            String key = ZoIniPiece(l.t.key, l.t.keyLen);
-            key.lowerself();
-            const ZoIniLinePtr* mem = cur->ini.Get(key);
-            if (mem && (*mem)->mark != round) {
-                const ZoIniLine& line = **mem;
-                line.mark = round;
-                const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);  // as read
-                if (line.val.len() == vn && std::memcmp(line.val.C(), l.t.val, vn) == 0)
-                    copyLine = true;
-                else
-                    ZoIniAppendEntry(out1, line, Eol);
+        if (curRemoved) {
+            if (!l.t.comment)
+                comments = UINT64_MAX;
+            else if (comments == UINT64_MAX)
+                comments = l.p0;
+            continue;
+        }
+        bool copy = true;
+        if (l.isKey()) {
+            fileLast.take(l);
+            if (cur) {
+                key = lowName(l.t.key, l.t.keyLen);
+                const auto it = cur->keys.find(key);
+                if (it != cur->keys.end()) {
+                    bool& seen = place->matched[key];
+                    const ZoIniLine* put = it->second;
+                    copy = false;
+                    if (put && !seen) {
+                        const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);
+                        copy = put->val.len() == vn && std::memcmp(put->val.C(), l.t.val, vn) == 0;
+                        if (!copy) {
+                            EntryAt e;
+                            e.take(l);
+                            add(out, rewritten(text, e, *put, options, true));
+                        }
+                    }
+                    seen = true;
+                }
             }
         }
-        if (copyLine)
-            out1.append(text, l.p0, l.p1 - l.p0);
-        if (cur && l.t.kind != ZoIniText::Blank)
-            sectEnd.Put(curName, uint64_t(out1.size()));
+        if (copy)
+            add(out, text.data() + l.p0, l.p1 - l.p0);
+        if (cur && l.t.kind != ZoIniText::Blank) {
+            place->at = out.size();
+            if (l.isKey())
+                place->last.take(l);
+        }
     }
 
-    // Second pass: the keys the file lacks, sorted, after the last header or
-    // entry of each section's last block.
-    ZoBTree<uint64_t, String> sortedSectEnd(1, 1);
-    for (int32_t i = 1, n = sectEnd.Count(); i <= n; ++i) {
-        const String* name;
-        const uint64_t* at;
-        sectEnd.KeyValAt(i, name, at);
-        const ZoIniSection* s = sections.Get(*name);
-        if (s && hasUnmatched(*s, round))
-            sortedSectEnd.Put(*at, *name);
+    // The keys the text lacks, sorted, after the last header or entry of each
+    // section's last block; their offsets in out, in order.
+    std::vector<std::pair<uint64_t, const std::string*>> inserts;
+    for (const auto& p : places)
+        if (p.second.at != UINT64_MAX) {
+            const NetSection* s = find(p.first);
+            if (s && !s->removed && s->hasPuts())
+                inserts.push_back({p.second.at, &p.first});
+        }
+    std::sort(inserts.begin(), inserts.end());
+    std::string out2;
+    out2.reserve(out.size() + 256);
+    uint64_t from = 0;
+    for (const auto& ins : inserts) {
+        const Place& p = places[*ins.second];
+        const std::vector<const ZoIniLine*> lines = unmatchedPuts(*find(*ins.second), p.matched);
+        if (lines.empty())
+            continue;
+        add(out2, out.data() + from, ins.first - from);
+        from = ins.first;
+        endOpenLine(out2, l.start, eol);
+        const NewStyle st = style ? NewStyle(text, p.last.found ? p.last : fileLast) : NewStyle();
+        for (const ZoIniLine* line : lines)
+            appendNewEntry(out2, *line, st, eol);
     }
-    out.reserve(out1.size());
-    uint64_t p = 0;
-    for (int32_t i = 1, n = sortedSectEnd.Count(); i <= n; ++i) {
-        const uint64_t* at;
-        const String* name;
-        sortedSectEnd.KeyValAt(i, at, name);
-        out.append(out1, p, *at - p);
-        p = *at;
-        endOpenLine(out);
-        appendUnmatched(out, *sections.Get(*name), round);
-    }
-    out.append(out1, p, std::string::npos);
+    add(out2, out.data() + from, out.size() - from);
 
     // New sections at the end, by name, each after a blank line.
-    for (int32_t i = 1, n = sections.Count(); i <= n; ++i) {
-        const String* name;
-        const ZoIniSection* s;
-        sections.KeyValAt(i, name, s);
-        if (!hasUnmatched(*s, round))
+    static const std::unordered_map<std::string, bool> none;
+    for (const auto& s : net) {
+        const auto p = places.find(s.first);
+        const bool inText = p != places.end() && p->second.at != UINT64_MAX && !s.second.removed;
+        if (inText)
             continue;
-        if (!endsWithBlank(out))
-            out += Eol;
-        out += '[';
-        out.append(name->C(), name->len());
-        out += ']';
-        out += Eol;
-        appendUnmatched(out, *s, round);
+        const std::vector<const ZoIniLine*> lines = unmatchedPuts(s.second, none);
+        if (lines.empty())
+            continue;
+        if (!endsWithBlank(out2, l.start))
+            add(out2, eol);
+        appendHeader(out2, s.second.name, eol);
+        const NewStyle st = style ? NewStyle(text, fileLast) : NewStyle();
+        for (const ZoIniLine* line : lines)
+            appendNewEntry(out2, *line, st, eol);
     }
+    out.swap(out2);
     return out != text;
 }
 
@@ -351,6 +632,8 @@ bool refused() {
 
 }  // namespace
 
+// ---- The changes ----
+
 bool ZoIni::put(const String& section, const String& entry, const String& value) {
     return putLine(section, entry, value, false);
 }
@@ -359,16 +642,28 @@ bool ZoIni::putChanged(const String& section, const String& entry, const String&
     return putLine(section, entry, value, true);
 }
 
+void ZoIni::record(int kind, const String& sect, const ZoIniLinePtr& line) {
+    bunchEmpty = false;
+    try {
+        journal->changes.push_back({ZoIniChange::Kind(kind), sect, line});
+    } catch (const std::bad_alloc&) {
+        ZoCheckNew(static_cast<void*>(nullptr));
+    }
+}
+
 bool ZoIni::putLine(const String& section, const String& entry, const String& value, bool keepSame) {
+    if (ZoIniCheckPut(section, entry, value, opts) != ZoIniPutOk)
+        return refused();
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
-    if (hasNL(sec) || hasNL(line->key) || hasNL(value) || line->key.empty() || !ZoIniLinesFit(sec, line->key, value) ||
-        !ZoIniEntryReadsBack(line->key, value))
-        return refused();
     if (bunchMode > 0) {
-        bunchEmpty = false;
+        // The journal keeps a line of its own, which later changes of memory
+        // leave alone.
+        record(keepSame ? ZoIniChange::PutChanged : ZoIniChange::Put, sec, line);
     } else {
-        auto edit = [&](std::string& text, std::string& out) { return editPut(text, out, sec, *line.p(), keepSame); };
+        auto edit = [&](std::string& text, std::string& out) {
+            return editPut(text, out, sec, *line.p(), keepSame, opts);
+        };
         if (!changeFile(fName, edit))
             return false;
     }
@@ -376,19 +671,25 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
     if (ZoIniLinePtr* old = s->ini.Get(line->lcase))
         (*old)->val = value;
     else
-        ZoIniAddLine(*s, line);
+        ZoIniAddLine(*s, bunchMode > 0 ? ZoIniLinePtr(line->key, value) : line);
     return true;
 }
 
 bool ZoIni::remove(const String& section, const String& entry) {
+    // Line breaks first: trimming would take away one at an end.
+    if (hasNL(section) || hasNL(entry))
+        return refused();
     const String sec = section.trim();
-    const String lowEnt = entry.trim().lower();
-    if (hasNL(sec) || hasNL(lowEnt) || sec.empty() || lowEnt.empty())
+    const ZoIniLinePtr key(entry.trim(), String::EmptyString);
+    const String& lowEnt = key->lcase;
+    if (sec.empty() || lowEnt.empty())
         return refused();
     if (bunchMode > 0) {
-        bunchEmpty = false;
+        record(ZoIniChange::RemoveEntry, sec, key);
     } else {
-        auto edit = [&](const std::string& text, std::string& out) { return editRemoveEntry(text, out, sec, lowEnt); };
+        auto edit = [&](const std::string& text, std::string& out) {
+            return editRemoveEntry(text, out, sec, lowEnt, opts);
+        };
         if (!changeFile(fName, edit))
             return false;
     }
@@ -407,13 +708,15 @@ bool ZoIni::remove(const String& section, const String& entry) {
 }
 
 bool ZoIni::remove(const String& section) {
+    if (hasNL(section))
+        return refused();
     const String sec = section.trim();
-    if (hasNL(sec) || sec.empty())
+    if (sec.empty())
         return refused();
     if (bunchMode > 0) {
-        bunchEmpty = false;
+        record(ZoIniChange::RemoveSection, sec, ZoIniLinePtr(String::EmptyString, String::EmptyString));
     } else {
-        auto edit = [&](const std::string& text, std::string& out) { return editRemoveSection(text, out, sec); };
+        auto edit = [&](const std::string& text, std::string& out) { return editRemoveSection(text, out, sec, opts); };
         if (!changeFile(fName, edit))
             return false;
     }
@@ -421,21 +724,146 @@ bool ZoIni::remove(const String& section) {
     return true;
 }
 
+// ---- Batches ----
+
+void ZoIni::startBunch() { openBunch(false); }
+
+void ZoIni::startEditBunch() { openBunch(true); }
+
+void ZoIni::openBunch(bool editing) {
+    if (!journal)
+        journal.reset(ZoCheckNew(new (std::nothrow) ZoIniJournal));
+    // The outermost start decides; a batch still pending keeps its kind.
+    if (bunchMode == 0 && bunchEmpty)
+        journal->editing = editing;
+    ++bunchMode;
+}
+
 bool ZoIni::doSyncBunch() {
     if (bunchEmpty)
         return true;
-    // Each sync marks the lines it matches with a round of its own; a round
-    // number used again after the count wraps must find no old marks.
-    if (++syncRound == 0) {
-        for (int32_t i = 1, n = ini.Count(); i <= n; ++i)
-            for (int32_t j = 1, m = ini.At(i)->ini.Count(); j <= m; ++j)
-                (*ini.At(i)->ini.At(j))->mark = 0;
-        syncRound = 1;
-    }
-    auto edit = [this](const std::string& text, std::string& out) { return editSync(text, out, ini, syncRound); };
+    const std::vector<ZoIniChange>& changes = journal->changes;
+    const bool editing = journal->editing;
+    auto edit = [&](std::string& text, std::string& out) {
+        if (editing)
+            return editInOrder(text, out, changes, opts);
+        return editBatch(text, out, netOf(changes), opts);
+    };
     // A sync that fails keeps the changes pending for the next one.
-    if (!changeFile(fName, edit))
+    if (!changeFile(fName, edit, [this](const std::string& text) { mergeText(text.data(), text.size()); }))
         return false;
+    journal->changes.clear();
     bunchEmpty = true;
     return true;
+}
+
+// ---- Memory after a sync ----
+
+namespace {
+
+// A key and a value as read, cut as reading cuts them, against a line.
+bool sameLine(const ZoIniText& t, const ZoIniLine& line) {
+    const std::size_t kn = std::min<std::size_t>(t.keyLen, String::MaxLength);
+    const std::size_t vn = std::min<std::size_t>(t.valLen, String::MaxLength);
+    if (kn != line.lcase.len() || vn != line.val.len() || std::memcmp(t.val, line.val.C(), vn) != 0)
+        return false;
+    const char* l = line.lcase.C();
+    for (std::size_t i = 0; i < kn; ++i)
+        if (lowerAscii(t.key[i]) != l[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void ZoIni::mergeText(const char* text, std::size_t n) {
+    // First pass: which sections the text has, and whether each holds the
+    // lines memory holds, in the same order.
+    struct Seen {
+        uint32_t next = 0;  // the lines of order matched so far
+        bool differs = false;
+    };
+    std::unordered_map<const ZoIniSection*, Seen> seen;
+    bool anyDiffers = false;
+    {
+        ZoIniFileStr src(text, n, opts);
+        ZoIniText t;
+        ZoIniSection* cur = nullptr;
+        Seen* curSeen = nullptr;
+        while (ZoIniScan(src, t)) {
+            if (t.kind == ZoIniText::Header) {
+                cur = getNewSection(ZoIniPiece(t.sect, t.sectLen));
+                curSeen = &seen[cur];
+                continue;
+            }
+            if (t.kind != ZoIniText::Entry)
+                continue;
+            if (!cur) {
+                cur = getNewSection(String::EmptyString);
+                curSeen = &seen[cur];
+            }
+            if (curSeen->differs)
+                continue;
+            if (curSeen->next < cur->order.depth() && sameLine(t, *cur->order[curSeen->next])) {
+                ++curSeen->next;
+            } else {
+                curSeen->differs = anyDiffers = true;
+            }
+        }
+    }
+    // Sections the text does not have go.
+    for (int32_t i = ini.Count(); i >= 1; --i) {
+        const ZoIniSection* s = ini.At(i);
+        const auto it = seen.find(s);
+        if (it == seen.end()) {
+            ini.Remove(*ini.KeyAt(i));
+        } else if (it->second.next != s->order.depth()) {
+            it->second.differs = anyDiffers = true;
+        }
+    }
+    if (!anyDiffers)
+        return;
+
+    // Second pass: each section that differs takes the text's lines in its
+    // order, reusing its own line of each key (by occurrence) and so keeping
+    // references to their values valid.
+    std::unordered_map<const ZoIniSection*, std::vector<ZoIniLinePtr>> fresh;
+    ZoIniFileStr src(text, n, opts);
+    ZoIniText t;
+    ZoIniSection* cur = nullptr;
+    while (ZoIniScan(src, t)) {
+        if (t.kind == ZoIniText::Header) {
+            cur = ini.Get(ZoIniPiece(t.sect, t.sectLen));
+            continue;
+        }
+        if (t.kind != ZoIniText::Entry)
+            continue;
+        if (!cur)
+            cur = ini.Get(String::EmptyString);
+        if (seen[cur].differs)
+            fresh[cur].push_back(
+                ZoIniLinePtr(new ZoIniLine(t.key, uint16_t(std::min<std::size_t>(t.keyLen, String::MaxLength)), t.val,
+                                           uint16_t(std::min<std::size_t>(t.valLen, String::MaxLength)))));
+    }
+    for (auto& f : fresh) {
+        ZoIniSection& s = *const_cast<ZoIniSection*>(f.first);
+        std::unordered_map<std::string, std::vector<ZoIniLinePtr>> old;
+        for (uint32_t i = s.order.depth(); i-- > 0;) {
+            const ZoIniLinePtr& line = s.order[i];
+            old[std::string(line->lcase.C(), line->lcase.len())].push_back(line);
+        }
+        s.order.purge();
+        s.ini.Clear();
+        for (ZoIniLinePtr& line : f.second) {
+            auto it = old.find(std::string(line->lcase.C(), line->lcase.len()));
+            if (it != old.end() && !it->second.empty()) {
+                ZoIniLinePtr mine = it->second.back();
+                it->second.pop_back();
+                mine->key = line->key;
+                mine->val = line->val;
+                line = mine;
+            }
+            ZoIniAddLine(s, line);
+        }
+    }
 }

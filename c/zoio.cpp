@@ -1,14 +1,35 @@
 // ZoBinFile over the platform layer's handles (hostfile.h), and ZoFile, its
 // buffered text form: 4096-byte blocks whose CR LF pairs are handed out as
 // LF (a CR that ends a block waits for the next one), output gathered and
-// written as CR LF lines.
+// written as lines with the library's line end for new text (set here).
 #include "zoio.h"
 
+#include "hostenv.h"
 #include "hostfile.h"
 #include "zoerr.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
+
+namespace {
+std::atomic<int> lineEnd{-1};  // a ZoLineEndKind, -1 before the first use
+}  // namespace
+
+void ZoSetLineEnd(ZoLineEndKind kind) { lineEnd.store(kind == ZoLineEndLf ? ZoLineEndLf : ZoLineEndCrLf); }
+
+ZoLineEndKind ZoLineEnd() {
+    int k = lineEnd.load(std::memory_order_relaxed);
+    if (k < 0) {
+        // Read once: a setting made meanwhile by ZoSetLineEnd wins.
+        int expected = -1;
+        lineEnd.compare_exchange_strong(expected, hostLineEndSetting() == 1 ? ZoLineEndLf : ZoLineEndCrLf);
+        k = lineEnd.load();
+    }
+    return ZoLineEndKind(k);
+}
+
+const char* ZoLineEndText() { return ZoLineEnd() == ZoLineEndLf ? "\n" : "\r\n"; }
 
 namespace {
 
@@ -349,18 +370,20 @@ String ZoFile::read() {
     return all;
 }
 
-int ZoFile::putText(const char* s, std::size_t n, bool lineEnd) {
-    std::size_t extra = n + (lineEnd ? 2 : 0);
+int ZoFile::putText(const char* s, std::size_t n, bool withEnd) {
+    const char* eol = ZoLineEndText();
+    const std::size_t eolLen = std::strlen(eol);
+    std::size_t extra = n + (withEnd ? eolLen : 0);
     if (buf.len() + extra > String::MaxLength) {
         // The buffer cannot take this text: send out what waits first.
         if (!flush())
             return 0;
         if (extra > String::MaxLength)
-            return writeAll(s, n) == n && (!lineEnd || writeAll("\r\n", 2) == 2);
+            return writeAll(s, n) == n && (!withEnd || writeAll(eol, eolLen) == eolLen);
     }
     buf << String(s, uint16_t(n));
-    if (lineEnd)
-        buf << "\r\n";
+    if (withEnd)
+        buf << eol;
     return mayFlush();
 }
 
@@ -374,7 +397,7 @@ int ZoFile::putChar(int c) {
 int ZoFile::putLine(const String& s) {
     // With room in the buffer the text goes in without a copy of its own.
     if (buf.len() + s.len() + 2u <= String::MaxLength) {
-        buf << s << "\r\n";
+        buf << s << ZoLineEndText();
         return mayFlush();
     }
     return putText(s.C(), s.len(), true);
@@ -401,9 +424,11 @@ int ZoFile::flush() {
 int ZoFile::write(const String& s) {
     if (fh == -1)
         return 0;
+    const char* text = s.C();
+    if (ZoLineEnd() == ZoLineEndLf)
+        return writeAll(text, s.len()) == s.len() ? 1 : 0;
     char out[8192];
     std::size_t n = 0;
-    const char* text = s.C();
     for (uint16_t i = 0; i < s.len(); ++i) {
         if (n + 2 > sizeof out) {
             if (writeAll(out, n) != n)

@@ -90,12 +90,14 @@ int replaceWhole(const String& name, const std::string& bytes) {
 }  // namespace
 
 int ZoCreateFile(const String& DestinationFileName, const String& Buffer) {
-    // The text as ZoFile writes it: each LF without a CR before it as CR LF.
+    // The text as ZoFile writes it: each LF without a CR before it as the
+    // library's line end.
     std::string bytes;
     bytes.reserve(std::size_t(Buffer.len()) * 2);
     const char* p = Buffer.C();
+    const bool crlf = ZoLineEnd() == ZoLineEndCrLf;
     for (uint16_t i = 0; i < Buffer.len(); ++i) {
-        if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
+        if (crlf && p[i] == '\n' && (i == 0 || p[i - 1] != '\r'))
             bytes += '\r';
         bytes += p[i];
     }

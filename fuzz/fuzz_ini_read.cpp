@@ -1,5 +1,6 @@
-// Fuzz harness: ZoIni reading arbitrary bytes. Every lookup and positional
-// accessor must agree with ini_model.h's reading of the same text.
+// Fuzz harness: ZoIni reading arbitrary bytes, with the dialect options the
+// first byte chooses. Every lookup and positional accessor must agree with
+// ini_model.h's reading of the same text.
 #include "ini_model.h"
 #include "zoini.h"
 
@@ -31,8 +32,9 @@ void checkSection(const ZoIniSection& s, const ModelSection& m) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // NUL bytes lie outside the format.
+    const unsigned options = size ? data[0] % 4 : 0;
     std::string text;
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 1; i < size; ++i)
         if (data[i])
             text += char(data[i]);
     const std::string path = fuzzDir() + "/read.ini";
@@ -40,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
-    const ModelIni model = modelReadIni(text);
-    ZoIni ini(path.c_str());
+    const ModelIni model = modelReadIni(text, options);
+    ZoIni ini(path.c_str(), options);
     FZ_CHECK(fromZo(ini.fileName()) == path);
     FZ_CHECK(ini.count() == long(model.size()));
     FZ_CHECK(ini.isEmpty() == model.empty());

@@ -1,9 +1,12 @@
-// Fuzz harness: INI writing. The input is a file text and a run of put,
-// remove and sync operations. They are applied to one copy of the file at
-// once (each change written immediately) and to another in one batch. Then
-// both objects and both files read back must hold what a model of the edits
-// holds, and every line of the old text that no operation concerned must
-// still stand in both files, in its old order, byte for byte.
+// Fuzz harness: INI writing. The input is a choice of options (the dialects
+// and the style mode), a file text and a run of put, remove and sync
+// operations. They are applied to three copies of the file: one change at a
+// time (each written immediately), in a batch of immediate changes, and in an
+// ordinary batch. The batch of immediate changes must write byte for byte
+// what the immediate changes wrote; all three objects and all three files
+// read back must hold what a model of the edits holds; and every line of the
+// old text that no operation concerned must still stand in every file, in
+// its old order, byte for byte.
 #include "ini_model.h"
 #include "zoini.h"
 
@@ -14,7 +17,7 @@
 namespace {
 
 struct Op {
-    int kind;  // 0, 1 put; 2 remove an entry; 3 remove a section; 4 sync the batch
+    int kind;  // 0, 1 put; 2 remove an entry; 3 remove a section; 4 sync the batches
     std::string sect, key, val;
 };
 
@@ -23,25 +26,16 @@ using Values = std::map<std::string, std::map<std::string, std::string>>;
 
 bool hasNL(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// The value that reading back the entry line the library writes gives.
-std::string readBack(const std::string& v) {
-    if (v.empty() || fzWhite(static_cast<unsigned char>(v.front())) || fzWhite(static_cast<unsigned char>(v.back())))
-        return v;
-    if (v.front() == '"' && v.back() == '"')
-        return v.size() <= 2 ? std::string() : v.substr(1, v.size() - 2);
-    return v;
-}
-
-// Whether the entry line of key and value reads back as that key: a key
-// with "=" in it, or one that starts a comment or a header, does not, and
-// put refuses it.
-bool keyReadsBack(const std::string& key, const std::string& val) {
-    const std::string q = !val.empty() && (fzWhite(static_cast<unsigned char>(val.front())) ||
-                                           fzWhite(static_cast<unsigned char>(val.back())))
-                              ? "\"" + val + "\""
-                              : val;
-    const ModelLine r = modelReadLine(key + "=" + q);
-    return r.sect.empty() && r.key == key;
+// Whether the entry line of key and value reads back as that key and value:
+// a key with "=" in it, or one that starts a comment or a header, does not,
+// and put refuses it. A value with white space at an end, or with a double
+// quote at both, is written between double quotes.
+bool readsBack(const std::string& key, const std::string& val, unsigned options) {
+    const bool quote =
+        !val.empty() && (fzWhite(static_cast<unsigned char>(val.front())) ||
+                         fzWhite(static_cast<unsigned char>(val.back())) || (val.front() == '"' && val.back() == '"'));
+    const ModelLine r = modelReadLine(key + "=" + (quote ? "\"" + val + "\"" : val), options);
+    return r.sect.empty() && r.key == key && r.val == val;
 }
 
 std::string slurp(const std::string& path) {
@@ -51,7 +45,7 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 
-void checkObject(const ZoIni& ini, const Values& want, bool readBackValues) {
+void checkObject(const ZoIni& ini, const Values& want, const char* what) {
     long nonEmpty = 0;
     for (long i = 1; i <= ini.count(); ++i)
         if (!ini.nthSect(i)->isEmpty())
@@ -62,15 +56,15 @@ void checkObject(const ZoIni& ini, const Values& want, bool readBackValues) {
             continue;
         ++wantNonEmpty;
         const ZoIniSection* sect = ini.GetPtr(toZo(s.first));
+        if (fzDebug() && !sect)
+            std::fprintf(stderr, "%s: no section [%s]\n", what, s.first.c_str());
         FZ_CHECK(sect);
         for (const auto& e : s.second) {
             const String* v = sect->GetPtr(toZo(e.first));
             if (fzDebug())
-                std::fprintf(stderr, "%s [%s] [%s]: want [%s] got [%s]\n", readBackValues ? "file" : "memory",
-                             s.first.c_str(), e.first.c_str(), e.second.c_str(), v ? v->C() : "(none)");
-            // Read back, a value may have lost the quotes it began and ended
-            // with, unless the line that holds it was kept as it stood.
-            FZ_CHECK(v && (fromZo(*v) == e.second || (readBackValues && fromZo(*v) == readBack(e.second))));
+                std::fprintf(stderr, "%s [%s] [%s]: want [%s] got [%s]\n", what, s.first.c_str(), e.first.c_str(),
+                             e.second.c_str(), v ? v->C() : "(none)");
+            FZ_CHECK(v && fromZo(*v) == e.second);
         }
     }
     FZ_CHECK(nonEmpty == wantNonEmpty);
@@ -103,13 +97,15 @@ bool inOrder(const std::vector<std::string>& kept, const std::vector<std::string
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FuzzInput in(data, size);
+    const unsigned options = in.byte() % 8;  // ZoIniHashComments, ZoIniHeaderComments, ZoIniKeepStyle
+    const unsigned dialect = options & 3;
     std::string text;
     for (char c : in.bytes(255))
-        if (c && c != '\r')
+        if (c)
             text += c;
     std::vector<Op> ops;
-    const char* names = "aAbB c[];=\"\t";
-    const char* vals = "ab \"=;[]\t";
+    const char* names = "aAbB c[];#=\"\t";
+    const char* vals = "ab \"=;#[]\t";
     while (in.more() && ops.size() < 16) {
         Op op;
         op.kind = in.byte() % 5;
@@ -117,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (in.byte() % 16 == 0)
             op.sect.insert(in.byte() % (op.sect.size() + 1), 1, '\n');
         op.key = in.text(names, 3);
+        if (in.byte() % 16 == 0)
+            op.key.insert(in.byte() % (op.key.size() + 1), 1, '\n');
         op.val = in.text(vals, 4);
         if (in.byte() % 16 == 0)
             op.val.insert(in.byte() % (op.val.size() + 1), 1, '\r');
@@ -124,12 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     // The model: the file as read, then each change.
+    const ModelIni read = modelReadIni(text, dialect);
     Values model;
-    for (const auto& s : modelReadIni(text))
+    for (const auto& s : read) {
+        model[s.first];
         for (const auto& e : s.second.last)
             model[s.first][e.first] = e.second;
-    for (const auto& s : modelReadIni(text))
-        model[s.first];
+    }
     std::set<std::pair<std::string, std::string>> touched;
     std::set<std::string> removedSects;
     std::vector<bool> accepted;
@@ -138,13 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string key = fzTrim(op.key);
         bool ok = true;
         if (op.kind <= 1) {
-            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !hasNL(op.val) && !key.empty() && keyReadsBack(key, op.val);
+            ok = !hasNL(op.sect) && !hasNL(op.key) && !hasNL(op.val) && !key.empty() && readsBack(key, op.val, dialect);
             if (ok) {
                 model[sec][fzLower(key)] = op.val;
                 touched.insert({sec, fzLower(key)});
             }
         } else if (op.kind == 2) {
-            ok = !hasNL(fzTrim(op.sect)) && !hasNL(key) && !sec.empty() && !key.empty();
+            ok = !hasNL(op.sect) && !hasNL(op.key) && !sec.empty() && !key.empty();
             if (ok) {
                 auto it = model.find(sec);
                 if (it != model.end())
@@ -152,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 touched.insert({sec, fzLower(key)});
             }
         } else if (op.kind == 3) {
-            ok = !hasNL(fzTrim(op.sect)) && !sec.empty();
+            ok = !hasNL(op.sect) && !sec.empty();
             if (ok) {
                 model.erase(sec);
                 removedSects.insert(sec);
@@ -160,16 +159,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         accepted.push_back(ok);
     }
-    const std::string pathA = fuzzDir() + "/now.ini", pathB = fuzzDir() + "/batch.ini";
-    for (const std::string& p : {pathA, pathB}) {
+    const std::string pathA = fuzzDir() + "/now.ini", pathB = fuzzDir() + "/batch.ini",
+                      pathC = fuzzDir() + "/edits.ini";
+    for (const std::string& p : {pathA, pathB, pathC}) {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         out << text;
     }
     {
-        ZoIni a(pathA.c_str());
-        ZoIni b(pathB.c_str());
+        ZoIni a(pathA.c_str(), options);
+        ZoIni b(pathB.c_str(), options);
+        ZoIni c(pathC.c_str(), options);
         {
             ZoIniBunchUpdates batch(b);
+            c.startEditBunch();
             for (std::size_t i = 0; i < ops.size(); ++i) {
                 const Op& op = ops[i];
                 const String sect = toZo(op.sect), key = toZo(op.key), val = toZo(op.val);
@@ -178,35 +180,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                  op.val.c_str(), int(accepted[i]));
                 if (op.kind == 4) {
                     FZ_CHECK(batch.sync());
+                    FZ_CHECK(c.doSyncBunch());
+                    FZ_CHECK(slurp(pathC) == slurp(pathA));
                     continue;
                 }
-                const bool ra = op.kind <= 1   ? a.put(sect, key, val)
-                                : op.kind == 2 ? a.remove(sect, key)
-                                               : a.remove(sect);
-                const bool rb = op.kind <= 1   ? b.put(sect, key, val)
-                                : op.kind == 2 ? b.remove(sect, key)
-                                               : b.remove(sect);
-                FZ_CHECK(ra == accepted[i] && rb == accepted[i]);
+                for (ZoIni* ini : {&a, &b, &c}) {
+                    const bool r = op.kind <= 1   ? ini->put(sect, key, val)
+                                   : op.kind == 2 ? ini->remove(sect, key)
+                                                  : ini->remove(sect);
+                    FZ_CHECK(r == accepted[i]);
+                }
             }
             FZ_CHECK(b.bunchDepth() == 1);
+            FZ_CHECK(c.endBunch());
         }
         FZ_CHECK(b.bunchDepth() == 0 && !b.changesPending());
-        checkObject(a, model, false);
-        checkObject(b, model, false);
+        FZ_CHECK(c.bunchDepth() == 0 && !c.changesPending());
+        checkObject(a, model, "immediate");
+        checkObject(b, model, "batch");
+        checkObject(c, model, "edits");
     }
     if (fzDebug())
         std::fprintf(stderr, "--- old:\n%s\n--- now:\n%s\n--- batch:\n%s\n---\n", text.c_str(), slurp(pathA).c_str(),
                      slurp(pathB).c_str());
-    ZoIni a2(pathA.c_str()), b2(pathB.c_str());
-    checkObject(a2, model, true);
-    checkObject(b2, model, true);
+    FZ_CHECK(slurp(pathC) == slurp(pathA));
+    for (const std::string& p : {pathA, pathB})
+        checkObject(ZoIni(p.c_str(), options), model, p.c_str());
 
-    // The lines no operation concerned.
+    // The lines no operation concerned. (A removed section's block may hold
+    // a comment that stands above the next header: the style mode keeps it,
+    // so comments in removed sections are left out of the check.)
     std::map<std::string, std::map<std::string, int>> seen;
     {
         std::string cur;
         for (const std::string& l : modelSplitLines(text)) {
-            const ModelLine r = modelReadLine(l);
+            const ModelLine r = modelReadLine(l, dialect);
             if (!r.sect.empty())
                 cur = modelSectName(r.sect);
             else if (!r.blank())
@@ -216,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> kept;
     std::string cur;
     for (const std::string& l : modelSplitLines(text)) {
-        const ModelLine r = modelReadLine(l);
+        const ModelLine r = modelReadLine(l, dialect);
         if (!r.sect.empty())
             cur = modelSectName(r.sect);
         if (removedSects.count(cur))

@@ -17,6 +17,13 @@
 // outermost batch writes them in one go. A failed write returns false with
 // errno set and leaves both the file and memory as they were (a batch stays
 // pending).
+//
+// Line ends: a line a change replaces keeps its own line end; a line it
+// inserts ends as the file's first line does (the library's line end for
+// new text, ZoLineEnd() in zoio.h, when no line has one). Options of one
+// object (setOptions) choose how it reads and writes: the dialects of
+// other programs' files, and the mode that keeps the style of the lines a
+// change writes.
 #ifndef ZOUT_ZOINI_H
 #define ZOUT_ZOINI_H
 
@@ -27,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // One entry: the key in lower case (its dictionary key, never changed while
 // the line is in a dictionary), the key as written, and the value.
@@ -43,10 +51,43 @@ public:
     String lcase;
     String key;
     String val;
-    // The batched writer's working mark: the round of the last sync that
-    // found this line in the file.
-    mutable uint32_t mark = 0;
 };
+
+// The options of a ZoIni, one word of flags (setOptions). The two dialects
+// change how the file reads, so they are set before init or load; every
+// writer then follows them too.
+// - ZoIniHashComments: a line whose first character that is not white space
+//   is "#" is a comment, like one that begins with ";".
+// - ZoIniHeaderComments: a header followed by white space and a comment
+//   ("[a] ; note", "[a] # note") is the header of a.
+// - ZoIniKeepStyle: a line a put rewrites keeps its indentation, its key as
+//   spelled in the file and the white space around "=" and at its end (only
+//   the value changes); a new entry copies the indentation of the section's
+//   last entry (the file's last entry in a new or empty section) and puts
+//   " = " between key and value when that entry has white space at its "=";
+//   and comment lines directly above a header stay with it when the section
+//   before them is removed.
+constexpr unsigned ZoIniHashComments = 1;
+constexpr unsigned ZoIniHeaderComments = 2;
+constexpr unsigned ZoIniKeepStyle = 4;
+
+// What put would say of an entry before it writes anything: the one rule of
+// what a change may write, for callers that check arguments themselves.
+// section and key are taken as put takes them (trimmed, after the check for
+// line breaks); options are the object's (a "#" key is a comment line with
+// ZoIniHashComments).
+enum ZoIniPutCheck {
+    ZoIniPutOk,
+    ZoIniPutLineBreak,   // a line break in the section name, the key or the value
+    ZoIniPutEmptyKey,    // a key that is empty once trimmed
+    ZoIniPutTooLong,     // the header ("[" name "]") or the entry line (key "="
+                         // value, with its quotes) is longer than a String holds
+    ZoIniPutNotReadBack  // the entry line would not read back as that key and
+                         // value: a key with "=", a comment, a header
+};
+ZO_API ZoIniPutCheck ZoIniCheckPut(const String& section, const String& key, const String& value, unsigned options = 0);
+
+struct ZoIniJournal;  // the changes of an open batch, in the order made
 
 // A counted handle to one line.
 class ZoIniLinePtr : public ZoCopier<ZoIniLine> {
@@ -114,6 +155,9 @@ public:
     ZoIni();
     explicit ZoIni(const char* FileName);
     explicit ZoIni(const String& FileName);
+    // The file read with these options (ZoIniHashComments, ...).
+    ZoIni(const char* FileName, unsigned options);
+    ZoIni(const String& FileName, unsigned options);
     // Pending batched changes are not written: close the batch first.
     ~ZoIni();
     ZoIni(const ZoIni&) = delete;
@@ -143,6 +187,13 @@ public:
     // The section of that name, made (empty) when there is none.
     ZoIniSection* getNewSection(const String& sect);
 
+    // ---- Options ----
+
+    // The dialect options decide how the file reads: set them before init
+    // or load (a loaded object keeps what it read until it reads again).
+    void setOptions(unsigned options) { opts = options; }
+    unsigned options() const { return opts; }
+
     // ---- Reading ----
 
     // Adds the entries of the file to this object and makes it the object's
@@ -158,19 +209,19 @@ public:
     void refresh();
 
     // ---- Changes ----
-    // Refused (false with errno EINVAL, nothing changes), in a batch too: a
-    // line break in a name or value, an empty key, a key that would not read
-    // back as itself (one holding "=", one beginning with ";", one beginning
-    // with "[" whose line would read as a section header, as "[x=y]" does),
-    // an empty section name for remove, an entry line longer than a String
-    // holds. Outside a batch: false when the file could not be locked, read
-    // or written, with errno the cause (the file then holds its old text and
-    // memory is unchanged).
+    // Refused (false with errno EINVAL, nothing changes), in a batch too:
+    // what ZoIniCheckPut refuses, and for remove a line break in a name, an
+    // empty key or an empty section name. Outside a batch: false when the
+    // file could not be locked, read or written, with errno the cause (the
+    // file then holds its old text and memory is unchanged).
 
     // Sets the value of entry (trimmed) in section (trimmed; empty for the
     // entries before the first header), making both when needed. When the
     // key stands more than once in the section, its last line (the one a
-    // lookup reads) is rewritten and the others stay.
+    // lookup reads) is rewritten and the others stay. Any value reads back
+    // as given: one that begins or ends with white space, or begins and ends
+    // with a double quote, is written between double quotes. Keys are
+    // trimmed when written and looked up as given.
     bool put(const String& section, const String& entry, const String& value);
     // put, except that the file is not written when reading it would give
     // entry that value already (its line stays as it stands); memory takes
@@ -185,7 +236,20 @@ public:
 
     // ---- Batches ----
 
-    void startBunch() { ++bunchMode; }
+    // A batch whose sync makes the file agree with its changes: under the
+    // file's lock the file is read again and only the batch's own puts and
+    // removals are applied to it (new keys sorted after each section's last
+    // entry, new sections at the end sorted by name); every other line,
+    // another program's changes included, stays. Memory then takes what the
+    // file holds, keeping the lines (and the references to their values) that
+    // stay.
+    void startBunch();
+    // A batch of immediate changes: at the sync its puts and removals are
+    // applied in order, by the rules of the immediate writers, to one copy
+    // of the file read again under its lock, and written once, all or
+    // nothing: byte for byte what the same calls one by one would give.
+    // Which kind a batch is decides its outermost start.
+    void startEditBunch();
     // doSyncBunch() when exactly one batch is open, else true.
     bool maySyncBunch();
     // Writes pending batched changes (true at once when none are pending).
@@ -205,11 +269,19 @@ protected:
     // put and putChanged; keepSame: no write when the file gives the value already.
     bool putLine(const String& section, const String& entry, const String& value, bool keepSame);
 
+    // Opens a batch (editing: one of immediate changes).
+    void openBunch(bool editing);
+    // Adds a change (a ZoIniChange::Kind) to the open batch's journal.
+    void record(int kind, const String& sect, const ZoIniLinePtr& line);
+    // Makes memory agree with the file's text as the last sync wrote it.
+    void mergeText(const char* text, std::size_t n);
+
     ZoDict<ZoIniSection> ini;  // the sections by trimmed, lower-case name
     String fName;
     uint16_t bunchMode;
     bool bunchEmpty;
-    uint32_t syncRound;  // the number of the last batched sync, for its marks
+    unsigned opts = 0;
+    std::unique_ptr<ZoIniJournal> journal;  // the open batch's changes
 };
 
 // A batch for the life of a scope: declared after the ZoIni it refers to,

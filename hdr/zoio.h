@@ -8,7 +8,8 @@
 // a missing file.
 //
 // ZoFile reads in blocks of 4096 bytes and hands out characters and lines
-// with CR LF turned into LF; it writes LF as CR LF, gathering output until
+// with CR LF turned into LF; it writes LF as the library's line end for new
+// text (ZoLineEnd below, CR LF unless chosen otherwise), gathering output until
 // 4096 characters are waiting. It reads with "r" and writes with "w" or "a";
 // any other mode opens nothing, without an exception. A line or a whole-file
 // read longer than a String holds (64490 characters) comes back cut, with
@@ -22,6 +23,16 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// The line end of new text, one for the whole library: the lines ZoFile
+// writes, ZoCreateFile and ZoAppendToFile, the logger, new INI files (an INI
+// file that has line ends keeps its own). CR LF, or LF when the environment
+// holds ZOUT_LINE_END=lf at the first use; ZoSetLineEnd chooses at any time.
+enum ZoLineEndKind { ZoLineEndCrLf, ZoLineEndLf };
+ZO_API void ZoSetLineEnd(ZoLineEndKind kind);
+ZO_API ZoLineEndKind ZoLineEnd();
+// Its bytes: "\r\n" or "\n".
+ZO_API const char* ZoLineEndText();
 
 class ZO_API ZoBinFile : public ZoNoCopy {
 public:
@@ -107,12 +118,12 @@ public:
 
     // Writing ("w", "a"): gathered in the buffer and written once 4096
     // characters wait. 0 when text could not be taken or written.
-    int putChar(int c);            // LF goes out as CR LF
-    int putLine(const String& s);  // s unchanged, then CR LF
+    int putChar(int c);            // LF goes out as the line end
+    int putLine(const String& s);  // s unchanged, then the line end
     int putLine(const char* s);
     int mayFlush();  // flush() once 4096 characters wait, else 1
     int flush();     // 1 when all waiting output was written
-    // s straight to the file, each LF that has no CR before it as CR LF.
+    // s straight to the file, each LF that has no CR before it as the line end.
     int write(const String& s);
 
     // Starts again at offset: waiting output is flushed and any block read

@@ -655,9 +655,8 @@ TEST(DocsExamples, Ini) {
     std::ifstream in(std::string(root) + "/app.ini", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "; settings of the app\n[Window]\nWidth=800\r\n; the height follows the width\n\n"
-                          "[Paths]\nhome=\" /srv \"\r\n\r\n[recent]\r\nfile1=doc1.txt\r\nfile2=doc2.txt\r\n"
-                          "file3=doc3.txt\r\n");
+    EXPECT_EQ(text.str(), "; settings of the app\n[Window]\nWidth=800\n; the height follows the width\n\n"
+                          "[Paths]\nhome=\" /srv \"\n\n[recent]\nfile1=doc1.txt\nfile2=doc2.txt\nfile3=doc3.txt\n");
     std::remove((std::string(root) + "/app.ini").c_str());
     rmdir(root);
     unsetenv("ZOUT_DRIVE_D");

@@ -156,17 +156,17 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
     } cases[] = {
         // an existing key: its line in the canonical form, with the key as given
         {{"set", "a.ini", "SERVER", "port", "9090"},
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\r\n; the end of server\n\n[logging]\nlevel = info\n\n"
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n\n"
          "[ server ]\nname = \" padded \""},
         // a new key: after the section's last entry, ahead of trailing comments
         {{"set", "a.ini", "logging", "file", "/var/log/x.log"},
          "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n"
-         "file=/var/log/x.log\r\n\n[ server ]\nname = \" padded \""},
+         "file=/var/log/x.log\n\n[ server ]\nname = \" padded \""},
         // a new section at the end; the last line gets its line end
-        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\r\n[Cache]\r\nsize=\" 256 \"\r\n"},
+        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize=\" 256 \"\n"},
         // VALUE is taken as it stands, even with a leading '-'
         {{"set", "a.ini", "logging", "level", "-1"},
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\r\n\n"
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\n\n"
          "[ server ]\nname = \" padded \""},
     };
     for (const auto& c : cases) {
@@ -199,7 +199,7 @@ TEST_F(Zoini, SetOfAKeyThatStandsTwice) {
     Outcome r = zoini({"set", "d.ini", "s", "k", "3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "3\n");
-    EXPECT_EQ(get("d.ini"), "; head\n[s]\nk=1\nother=x\nk=3\r\n[t]\nk=5\n");
+    EXPECT_EQ(get("d.ini"), "; head\n[s]\nk=1\nother=x\nk=3\n[t]\nk=5\n");
 }
 
 TEST_F(Zoini, SetCreatesAMissingFile) {
@@ -249,9 +249,8 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
                               "set logging color \\\n   yes\n"
                               "del server host\n"
                               "set New key 'v'\n";
-    const std::string want =
-        "; Settings\n\n[Server]\nPort=9090\r\n; the end of server\n\n[logging]\nlevel = info\n"
-        "color=yes\r\nfile=/var/log/a b.log\r\n\n[ server ]\nname = \" padded \"\r\n[new]\r\nkey=v\r\n";
+    const std::string want = "; Settings\n\n[Server]\nPort=9090\n; the end of server\n\n[logging]\nlevel = info\n"
+                             "color=yes\nfile=/var/log/a b.log\n\n[ server ]\nname = \" padded \"\n[new]\nkey=v\n";
     put(file, sample);
     std::string tmp = host("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);

@@ -113,17 +113,22 @@ TEST(IniGrammar, CanonicalLineQuotesOuterWhiteSpace) {
         const char* val;
         const char* line;
     } cases[] = {
-        {"Key", "value", "Key=value\n"}, {"k", "", "k=\n"},
-        {"k", " lead", "k=\" lead\"\n"}, {"k", "trail\t", "k=\"trail\t\"\n"},
-        {"k", "in side", "k=in side\n"}, {"k", "\"q\"", "k=\"q\"\n"},  // not quoted again: reads back as q
+        {"Key", "value", "Key=value\n"},
+        {"k", "", "k=\n"},
+        {"k", " lead", "k=\" lead\"\n"},
+        {"k", "trail\t", "k=\"trail\t\"\n"},
+        {"k", "in side", "k=in side\n"},
+        // A value in double quotes gets one pair more, which reading takes away.
+        {"k", "\"q\"", "k=\"\"q\"\"\n"},
+        {"k", "\"", "k=\"\"\"\n"},
+        {"k", "\"\"", "k=\"\"\"\"\n"},
+        {"k", "\"q", "k=\"q\n"},
+        {"k", "q\"", "k=q\"\n"},
     };
     for (const Case& c : cases) {
         ZoIniLinePtr line(c.key, c.val);
         EXPECT_EQ(str(MakeEntry(line)), c.line);
-        std::vector<Line> back = lines(c.line);
-        if (std::string(c.val) != "\"q\"") {
-            EXPECT_EQ(back[0].val, c.val);
-        }
+        EXPECT_EQ(lines(c.line)[0].val, c.val);
     }
     EXPECT_TRUE(hasNL("a\rb"));
     EXPECT_TRUE(hasNL("a\nb"));

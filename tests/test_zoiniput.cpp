@@ -87,38 +87,55 @@ struct Case {
 TEST_F(IniWriteTest, ImmediateChangesKeepTheLayout) {
     const Case cases[] = {
         // A new key goes after the section's last entry, ahead of its trailing comments.
-        {"[a]\nx=1\n; about b\n\n[b]\ny=2\n", Put("a", "z", "3"), "[a]\nx=1\nz=3\r\n; about b\n\n[b]\ny=2\n"},
+        {"[a]\nx=1\n; about b\n\n[b]\ny=2\n", Put("a", "z", "3"), "[a]\nx=1\nz=3\n; about b\n\n[b]\ny=2\n"},
         // An existing key is replaced by the canonical line; comments stay.
-        {"[a]\n; c\n  X = old \ny=2\n", Put("A", "x", "new"), "[a]\n; c\nx=new\r\ny=2\n", false},
-        {"[a]\nx=1\n", Put("a", "k", " padded"), "[a]\nx=1\nk=\" padded\"\r\n"},
-        {"[a]\n", Put("a", "k", ""), "[a]\nk=\r\n"},
+        {"[a]\n; c\n  X = old \ny=2\n", Put("A", "x", "new"), "[a]\n; c\nx=new\ny=2\n", false},
+        {"[a]\nx=1\n", Put("a", "k", " padded"), "[a]\nx=1\nk=\" padded\"\n"},
+        {"[a]\n", Put("a", "k", ""), "[a]\nk=\n"},
+        // A value that begins and ends with a double quote gets one pair more.
+        {"[a]\nk=1\n", Put("a", "k", "\"x\""), "[a]\nk=\"\"x\"\"\n"},
+        {"[a]\nk=1\n", Put("a", "k", "\""), "[a]\nk=\"\"\"\n"},
         // A new section: a line end, the header as passed (trimmed), the entry.
-        {"[a]\nx=1\n", Put(" New Sect ", "k", "v"), "[a]\nx=1\n\r\n[New Sect]\r\nk=v\r\n"},
+        {"[a]\nx=1\n", Put(" New Sect ", "k", "v"), "[a]\nx=1\n\n[New Sect]\nk=v\n"},
         {"", Put("s", "k", "v"), "[s]\r\nk=v\r\n"},
-        {"[a]\nx=1", Put("b", "k", "v"), "[a]\nx=1\r\n[b]\r\nk=v\r\n"},
+        {"[a]\nx=1", Put("b", "k", "v"), "[a]\nx=1\n[b]\nk=v\n"},
         // The unnamed section: before the first line, or after its last entry.
-        {"; top\n[a]\nx=1\n", Put("", "k", "v"), "k=v\r\n; top\n[a]\nx=1\n"},
-        {"u=1\n\n[a]\n", Put("", "k", "v"), "u=1\nk=v\r\n\n[a]\n"},
+        {"; top\n[a]\nx=1\n", Put("", "k", "v"), "k=v\n; top\n[a]\nx=1\n"},
+        {"u=1\n\n[a]\n", Put("", "k", "v"), "u=1\nk=v\n\n[a]\n"},
         {"", Put("", "k", "v"), "k=v\r\n"},
-        // A last line without a line end.
-        {"[a]\nx=1", Put("a", "y", "2"), "[a]\nx=1\r\ny=2\r\n"},
+        // A last line without a line end gets the file's first.
+        {"[a]\nx=1", Put("a", "y", "2"), "[a]\nx=1\ny=2\n"},
+        {"[a]\rx=1", Put("a", "y", "2"), "[a]\rx=1\ry=2\r"},
         {"[a]", Put("a", "y", "2"), "[a]\r\ny=2\r\n"},
-        // Each line keeps its own line end.
+        {"[a]\nx=1", Put("a", "x", "2"), "[a]\nx=2"},
+        // Each line keeps its own line end; new ones take the first line's.
         {"[a]\r\nx=1\r\n", Put("a", "y", "2"), "[a]\r\nx=1\r\ny=2\r\n"},
-        {"[a]\rx=1\r\n;c\n", Put("a", "y", "2"), "[a]\rx=1\r\ny=2\r\n;c\n"},
+        {"[a]\rx=1\r\n;c\n", Put("a", "y", "2"), "[a]\rx=1\r\ny=2\r;c\n"},
+        {"[a]\rx=1\r\n;c\n", Put("a", "x", "2"), "[a]\rx=2\r\n;c\n"},
+        {"[a]\r\nx=1\n", Put("a", "x", "2"), "[a]\r\nx=2\n"},
+        // A CR that ends one line and an LF that ends the next never meet.
+        {"[a]\rx=1\n\n", Put("a", "y", "2"), "[a]\rx=1\ny=2\r\n\n"},
+        {"[a]\rx=1\r", Put("b", "k", "v"), "[a]\rx=1\r\r[b]\rk=v\r"},
         // A key that stands twice, in one block or in two: its last line (the
         // one reading takes) is replaced. New keys go to the last block.
-        {"[a]\nk=1\n[b]\n[A]\nk=2\n", Put("a", "k", "3"), "[a]\nk=1\n[b]\n[A]\nk=3\r\n"},
-        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "K", "3"), "[a]\nk=1\nj=x\nK=3\r\n;c\n[b]\nk=9\n", false},
-        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "k", "3"), "[a]\nk=1\nj=x\nk=3\r\n;c\n[b]\nk=9\n"},
-        {"k=1\nk=2\n[a]\nk=3\n", Put("", "k", "4"), "k=1\nk=4\r\n[a]\nk=3\n"},
-        {"[a]\nk=1\n[b]\n[A]\nj=2\n;end\n", Put("a", "n", "3"), "[a]\nk=1\n[b]\n[A]\nj=2\nn=3\r\n;end\n"},
+        {"[a]\nk=1\n[b]\n[A]\nk=2\n", Put("a", "k", "3"), "[a]\nk=1\n[b]\n[A]\nk=3\n"},
+        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "K", "3"), "[a]\nk=1\nj=x\nK=3\n;c\n[b]\nk=9\n", false},
+        {"[a]\nk=1\nj=x\n k = 2\n;c\n[b]\nk=9\n", Put("a", "k", "3"), "[a]\nk=1\nj=x\nk=3\n;c\n[b]\nk=9\n"},
+        {"k=1\nk=2\n[a]\nk=3\n", Put("", "k", "4"), "k=1\nk=4\n[a]\nk=3\n"},
+        {"[a]\nk=1\n[b]\n[A]\nj=2\n;end\n", Put("a", "n", "3"), "[a]\nk=1\n[b]\n[A]\nj=2\nn=3\n;end\n"},
         // Blanks inside the brackets; a header followed by a comment is no header.
-        {"[  My Sect  ]\nk=1\n", Put("my sect", "k", "2"), "[  My Sect  ]\nk=2\r\n"},
-        {"[a] ;c\nk=1\n", Put("a", "k", "2"), "[a] ;c\nk=1\n\r\n[a]\r\nk=2\r\n"},
+        {"[  My Sect  ]\nk=1\n", Put("my sect", "k", "2"), "[  My Sect  ]\nk=2\n"},
+        {"[a] ;c\nk=1\n", Put("a", "k", "2"), "[a] ;c\nk=1\n\n[a]\nk=2\n"},
+        // A byte order mark stays in front, and hides no header.
+        {"\xEF\xBB\xBF[a]\nk=1\n", Put("a", "k", "2"), "\xEF\xBB\xBF[a]\nk=2\n"},
+        {"\xEF\xBB\xBF[a]\nk=1\n", Put("", "u", "1"), "\xEF\xBB\xBFu=1\n[a]\nk=1\n"},
+        {"\xEF\xBB\xBF", Put("a", "k", "v"), "\xEF\xBB\xBF[a]\r\nk=v\r\n"},
         // remove(section, entry): every line of the key, in every block.
         {"[a]\nk=1\nj=0\n[b]\nk=9\n[a]\nK = 2\n", Del("A", "k"), "[a]\nj=0\n[b]\nk=9\n[a]\n"},
         {"[  My Sect  ]\nk=1\nx", Del("my sect", "x"), "[  My Sect  ]\nk=1\n"},
+        // ... and keeps a CR and an LF that were two line ends apart.
+        {"[s]\rk=1\n\nz=1\n", Del("s", "k"), "[s]\r\n\nz=1\n"},
+        {"[s]\rk=1\r\n\nz=1\n", Del("s", "k"), "[s]\r\n\nz=1\n"},
         // remove(section): header to the next header, comments inside it included.
         {"; about a\n[a]\nx=1\n; inside\n[b]\ny=2\n[a]\nz=3\n", Cut("a"), "; about a\n[b]\ny=2\n"},
         {"[a]\nx=1\n[b]\ny=2\n", Cut("B"), "[a]\nx=1\n"},
@@ -142,7 +159,7 @@ TEST_F(IniWriteTest, PutsAndRemovesInMemory) {
     ASSERT_TRUE(ini.put("a", "KEY", "3"));
     ASSERT_TRUE(ini.put("a", "key", "4"));
     // The key's last line is rewritten, the one memory's lookup holds too.
-    EXPECT_EQ(file(), "[a]\nKey=1\nkey=4\r\n");
+    EXPECT_EQ(file(), "[a]\nKey=1\nkey=4\n");
     const ZoIniSection& a = ini["a"];
     EXPECT_EQ(str(a["key"]), "4");
     EXPECT_EQ(str(a.nthVal(1)), "1");
@@ -207,17 +224,20 @@ TEST_F(IniWriteTest, BatchesWriteOnceAndMatchMemory) {
                       "  odd   =   spacing\n"
                       "; inside keep\n"
                       "[edit]\n"
-                      "dup=second\r\n"  // the first line of a repeated key, with memory's value
-                      "x=new\r\n"
-                      "[edit]\n"  // the block another program added loses its key
-                      "A=1\r\n"   // new keys sorted by lower-case key, after the last block's last line
-                      "b=2\r\n"
-                      "\r\n"
-                      "[alpha]\r\n"  // new sections sorted, in lower case
-                      "k=v\r\n"
-                      "\r\n"
-                      "[zeta]\r\n"
-                      "k=v\r\n");
+                      "dup=first\n"  // a repeated key the batch did not touch keeps both lines
+                      "x=new\n"
+                      "dup=second\n"
+                      "[edit]\n"  // the block another program added stays
+                      "foreign=added by another program\n"
+                      "A=1\n"  // new keys sorted by lower-case key, after the last block's last line
+                      "b=2\n"
+                      "\n"
+                      "[alpha]\n"  // new sections sorted, in lower case
+                      "k=v\n"
+                      "\n"
+                      "[zeta]\n"
+                      "k=v\n");
+    EXPECT_EQ(dump(ini), dump(ZoIni(dos("t.ini"))));  // memory took the other program's key
     // Nothing pending: nothing is touched.
     const ino_t at = inode();
     EXPECT_TRUE(ini.doSyncBunch());
@@ -228,7 +248,7 @@ TEST_F(IniWriteTest, BatchesWriteOnceAndMatchMemory) {
     ZoIniBunchUpdates batch(ini);
     ini.put("keep", "odd", "even");
     EXPECT_TRUE(batch.sync());
-    EXPECT_NE(file().find("odd=even\r\n"), std::string::npos);
+    EXPECT_NE(file().find("\nodd=even\n"), std::string::npos);
     EXPECT_EQ(ini.bunchDepth(), 1u);
 }
 
@@ -239,7 +259,7 @@ TEST_F(IniWriteTest, AKeyThatStandsTwiceReadsBackWhatWasPut) {
     fresh(before);
     ASSERT_EQ(str(ini["s"]["k"]), "3");
     ASSERT_TRUE(ini.put("s", "k", "new"));
-    EXPECT_EQ(file(), "[s]\nk=1\nother=x\nK = 2\n; c\n[t]\nk=5\n[S]\nk=new\r\n");
+    EXPECT_EQ(file(), "[s]\nk=1\nother=x\nK = 2\n; c\n[t]\nk=5\n[S]\nk=new\n");
     EXPECT_EQ(str(ini["s"]["k"]), "new");
     EXPECT_EQ(str(ZoIni(dos("t.ini"))["s"]["k"]), "new");
     ASSERT_TRUE(ini.put("s", "other", "y"));  // a key that stands once: as before
@@ -251,7 +271,7 @@ TEST_F(IniWriteTest, AKeyThatStandsTwiceReadsBackWhatWasPut) {
     ASSERT_TRUE(ini.put("s", "k", "batched"));
     ASSERT_TRUE(ini.put("t", "k", "6"));
     ASSERT_TRUE(ini.endBunch());
-    EXPECT_EQ(file(), "[s]\nk=batched\r\nother=x\n; c\n[t]\nk=6\r\n[S]\n");
+    EXPECT_EQ(file(), "[s]\nk=batched\nother=x\n; c\n[t]\nk=6\n[S]\n");
     ZoIni back(dos("t.ini"));
     for (const char* sect : {"s", "t"}) {
         const ZoIniSection& mem = ini[sect];
@@ -366,12 +386,17 @@ TEST_F(IniWriteTest, KeysThatWouldNotReadBackAreRefused) {
 
 TEST_F(IniWriteTest, BatchedUnnamedEntriesAndLastLines) {
     const Case cases[] = {
-        {"; c\n[a]\nx=1", Put("", "k", "v"), "k=v\r\n; c\n[a]\nx=1"},
-        {"u=1\n; c\n[a]\nx=1", Put("", "k", "v"), "u=1\nk=v\r\n; c\n[a]\nx=1"},
-        {"[a]\nx=1", Put("a", "y", "2"), "[a]\nx=1\r\ny=2\r\n"},
-        {"[a]\nx=1", Put("b", "y", "2"), "[a]\nx=1\r\n[b]\r\ny=2\r\n"},
-        {"[a]\nx=1\n\n", Put("b", "y", "2"), "[a]\nx=1\n\n[b]\r\ny=2\r\n"},
+        {"; c\n[a]\nx=1", Put("", "k", "v"), "k=v\n; c\n[a]\nx=1"},
+        {"u=1\n; c\n[a]\nx=1", Put("", "k", "v"), "u=1\nk=v\n; c\n[a]\nx=1"},
+        {"[a]\nx=1", Put("a", "y", "2"), "[a]\nx=1\ny=2\n"},
+        {"[a]\nx=1", Put("b", "y", "2"), "[a]\nx=1\n[b]\ny=2\n"},
+        {"[a]\nx=1\n\n", Put("b", "y", "2"), "[a]\nx=1\n\n[b]\ny=2\n"},
+        {"[a]\rx=1\r\n", Put("b", "y", "2"), "[a]\rx=1\r\n\r[b]\ry=2\r"},
         {"", Put("b", "y", "2"), "[b]\r\ny=2\r\n"},
+        {"\xEF\xBB\xBFx=1\n[a]\n", Put("", "k", "v"), "\xEF\xBB\xBFx=1\nk=v\n[a]\n"},
+        {"\xEF\xBB\xBF[a]\n", Put("", "k", "v"), "\xEF\xBB\xBFk=v\n[a]\n"},
+        // A CR and an LF that were two line ends stay two.
+        {"[s]\rk=1\n\nz=1\n", Del("s", "k"), "[s]\r\n\nz=1\n"},
     };
     for (const Case& c : cases) {
         fresh(c.before);
@@ -389,7 +414,7 @@ TEST_F(IniWriteTest, LoadDuringABatchWritesTheOldFileFirst) {
     ini.startBunch();
     ini.put("a", "x", "2");
     ini.load(dos("other.ini"));
-    EXPECT_EQ(file(), "[a]\nx=2\r\n");
+    EXPECT_EQ(file(), "[a]\nx=2\n");
     EXPECT_EQ(str(ini["b"]["y"]), "2");
     EXPECT_EQ(ini.bunchDepth(), 1u);
 }
@@ -450,7 +475,7 @@ TEST_F(IniWriteTest, WritesKeepPermissionsAndLinks) {
     ASSERT_TRUE(linked.put("a", "x", "3"));
     ASSERT_EQ(lstat(host("link.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(get("real/target.ini"), "[a]\nx=3\r\n");
+    EXPECT_EQ(get("real/target.ini"), "[a]\nx=3\n");
     EXPECT_FALSE(exists("real/target.ini.lock"));
     EXPECT_FALSE(exists("link.ini.lock"));
 }
@@ -486,7 +511,7 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
     hostFailCommitsAfter(-1);
     ini.refresh();
     EXPECT_FALSE(ini.changesPending());
-    EXPECT_EQ(file(), "; c\n[a]\nx=3\r\n");
+    EXPECT_EQ(file(), "; c\n[a]\nx=3\n");
 
     if (geteuid() != 0) {  // permissions do not hold back the superuser
         ASSERT_EQ(chmod(host("t.ini").c_str(), 0444), 0);
@@ -495,7 +520,7 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
         ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
         EXPECT_EQ(errnoOf([&] { return ini.put("a", "x", "4"); }), EACCES);
         ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-        EXPECT_EQ(file(), "; c\n[a]\nx=3\r\n");
+        EXPECT_EQ(file(), "; c\n[a]\nx=3\n");
     }
 }
 
@@ -601,20 +626,4 @@ TEST_F(IniWriteTest, AKilledWriterLeavesTheOldTextOrTheNew) {
         ZoIni next(dos("t.ini"));
         ASSERT_TRUE(next.put("count", "n", "0"));
     }
-}
-
-TEST_F(IniWriteTest, SyncRoundsThatWrapFindNoOldMarks) {
-    struct Wrapping : ZoIni {
-        using ZoIni::ZoIni;
-        void lastRound() { syncRound = UINT32_MAX; }
-    };
-    put("t.ini", "[a]\nx=1\ny=2\n");
-    Wrapping w(dos("t.ini"));
-    ZoIniBunchUpdates batch(w);
-    w.put("a", "y", "3");
-    ASSERT_TRUE(batch.sync());  // marks x and y with its round
-    w.lastRound();              // the next round wraps back to the first
-    w.put("a", "y", "4");
-    ASSERT_TRUE(batch.sync());
-    EXPECT_EQ(file(), "[a]\nx=1\ny=4\r\n");
 }
