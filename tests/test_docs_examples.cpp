@@ -662,6 +662,38 @@ TEST(DocsExamples, Ini) {
     unsetenv("ZOUT_DRIVE_D");
 }
 
+TEST(DocsExamples, IniStyle) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    const std::string path = std::string(root) + "/demo.conf";
+    {
+        std::ofstream seed(path, std::ios::binary);
+        seed << "# demo\n[server] # the main one\n    port   = 80\n#   debug = yes\n";
+    }
+
+    // [doc ini.md]
+    // d:\demo.conf, with LF line ends: "# demo", "[server] # the main one",
+    // "    port   = 80", "#   debug = yes"
+    ZoIni conf("d:\\demo.conf", ZoIniHashComments | ZoIniHeaderComments | ZoIniKeepStyle);
+    bool commented = conf["server"].GetPtr("debug") == nullptr;  // true: "#" starts a comment
+    conf.put("Server", "PORT", "8080");                          // "    port   = 8080": only the value changes
+    conf.put("server", "debug", "no");                           // "    debug = no", after port, ahead of the comment
+    conf.startEditBunch();                                       // one read and one write, under one lock, for these:
+    conf.put("client", "retries", "3");                          // "[client]" and "    retries = 3" at the end
+    conf.remove("server", "debug");
+    bool written = conf.endBunch();  // true: what the two calls one by one would have written
+    // [/doc]
+
+    EXPECT_TRUE(commented);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readFile(path), "# demo\n[server] # the main one\n    port   = 8080\n#   debug = yes\n\n[client]\n"
+                              "    retries = 3\n");
+    std::remove(path.c_str());
+    rmdir(root);
+    unsetenv("ZOUT_DRIVE_D");
+}
+
 TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string self = __FILE__;
     const std::size_t tests = self.rfind("/tests/");
@@ -669,7 +701,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 16u);
+    EXPECT_EQ(all.size(), 17u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

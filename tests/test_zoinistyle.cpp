@@ -197,7 +197,7 @@ TEST_F(IniStyleTest, StyleOfReplacedAndNewLines) {
         const char* want;
     } cases[] = {
         {"[a]\n  Key   =   old  \n", "a", "KEY", "new", "[a]\n  Key   =   new  \n"},
-        {"[a]\nk = \" x \"\n", "a", "k", "y", "[a]\nk = y\n"},       // quoted only when needed
+        {"[a]\nk = \" x \"\n", "a", "k", "y", "[a]\nk = y\n"},        // quoted only when needed
         {"[a]\nk = y\n", "a", "k", "\"q\"", "[a]\nk = \"\"q\"\"\n"},  // reads back as given
         {"[a]\n\tflag\n", "a", "flag", "on", "[a]\n\tflag=on\n"},     // a key alone gets its "="
         {"[a]\nk =\n", "a", "k", "v", "[a]\nk =v\n"},
@@ -250,10 +250,8 @@ TEST_F(IniStyleTest, CheckPutAgreesWithPutAtTheBoundaries) {
         bool quoted;
         ZoIniPutCheck want;
     } cases[] = {
-        {max - 2, 1, 0, false, ZoIniPutOk},
-        {max - 1, 1, 0, false, ZoIniPutTooLong},
-        {1, 10, max - 11, false, ZoIniPutOk},
-        {1, 10, max - 10, false, ZoIniPutTooLong},
+        {max - 2, 1, 0, false, ZoIniPutOk},       {max - 1, 1, 0, false, ZoIniPutTooLong},
+        {1, 10, max - 11, false, ZoIniPutOk},     {1, 10, max - 10, false, ZoIniPutTooLong},
         {1, 10, max - 13, true, ZoIniPutOk},  // the quotes count
         {1, 10, max - 12, true, ZoIniPutTooLong},
     };
@@ -340,10 +338,10 @@ TEST_F(IniStyleTest, BatchKeepsWhatAnotherProcessWrote) {
 TEST_F(IniStyleTest, BatchOfImmediateChangesIsTheCallsWrittenOnce) {
     const std::string text = "; c\n[a]\nk=1\nk=2\n\n[b]\nx=1\n";
     const std::vector<Change> steps = {
-        [](ZoIni& i) { return i.put("a", "k", "3"); },     [](ZoIni& i) { return i.put("New", "k", "v"); },
-        [](ZoIni& i) { return i.remove("b"); },            [](ZoIni& i) { return i.put("b", "y", "1"); },
-        [](ZoIni& i) { return i.remove("a", "k"); },       [](ZoIni& i) { return i.putChanged("b", "y", "1"); },
-        [](ZoIni& i) { return i.put("", "top", " v "); },  [](ZoIni& i) { return i.put("new", "a", "\"q\""); },
+        [](ZoIni& i) { return i.put("a", "k", "3"); },    [](ZoIni& i) { return i.put("New", "k", "v"); },
+        [](ZoIni& i) { return i.remove("b"); },           [](ZoIni& i) { return i.put("b", "y", "1"); },
+        [](ZoIni& i) { return i.remove("a", "k"); },      [](ZoIni& i) { return i.putChanged("b", "y", "1"); },
+        [](ZoIni& i) { return i.put("", "top", " v "); }, [](ZoIni& i) { return i.put("new", "a", "\"q\""); },
     };
     put("t.ini", text);
     ZoIni one(dos("t.ini"));
