@@ -398,6 +398,8 @@ void ZoIni::load(const char* FileName) {
         return;
     ini.Clear();
     bunchEmpty = true;
+    if (journal)
+        journal->changes.clear();
     init(name.C());
 }
 
