@@ -99,12 +99,37 @@ inline uint16_t clamp(std::size_t n) { return uint16_t(std::min<std::size_t>(n, 
 
 String ZoIniPiece(const char* p, std::size_t n) { return String(p, clamp(n)); }
 
-bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
+namespace {
+void clear(ZoIniText& t) {
     t.kind = ZoIniText::Blank;
     t.comment = false;
     t.content = t.sect = t.key = t.val = "";
     t.eq = nullptr;
     t.contentLen = t.sectLen = t.keyLen = t.valLen = 0;
+}
+
+inline bool startsComment(unsigned c, unsigned dialect) {
+    return c == ';' || (c == '#' && (dialect & ZoIniHashComments));
+}
+}  // namespace
+
+void ZoIniParseLine(const char* p, std::size_t n, unsigned options, ZoIniText& t) {
+    clear(t);
+    std::size_t i = 0;
+    while (i < n && isWhite(static_cast<unsigned char>(p[i])))
+        ++i;
+    if (i == n)
+        return;
+    if (startsComment(static_cast<unsigned char>(p[i]), options)) {
+        t.comment = true;
+        t.content = p + i;
+        return;
+    }
+    ZoIniParse(p + i, n - i, options, t);
+}
+
+bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
+    clear(t);
     if (f.atStart) {
         f.atStart = false;
         if ((f.cur < f.end || f.more()) &&
@@ -135,7 +160,7 @@ bool ZoIniScan(ZoIniFile& f, ZoIniText& t) {
     }
 
     // A comment: skipped to its line end.
-    if (*f.cur == ';' || (*f.cur == '#' && (f.dialect & ZoIniHashComments))) {
+    if (startsComment(*f.cur, f.dialect)) {
         t.comment = true;
         t.content = reinterpret_cast<const char*>(f.cur);
         for (;;) {

@@ -137,8 +137,13 @@ bool ZoIniNeedsQuotes(const char* v, std::size_t n);
 void ZoIniAppendValue(std::string& out, const String& val);
 // The canonical line of an entry: key, "=", the value, then eol.
 void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol);
-// How the content of one line (no line end) reads with the dialect options.
+// How the content of one line (from its first character that is not white
+// space to its line end) reads with the dialect options; t's other pieces
+// are left as they are.
 void ZoIniParse(const char* text, std::size_t n, unsigned options, ZoIniText& t);
+// How one whole line (without its line end, not the first of a text with a
+// byte order mark) reads.
+void ZoIniParseLine(const char* p, std::size_t n, unsigned options, ZoIniText& t);
 // The canonical line in memory form (LF).
 String MakeEntry(const ZoIniLinePtr& line);
 

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -145,17 +146,20 @@ struct Lines {
     uint64_t p0, p1;
 };
 
-// An entry line of a text, kept for the style of the lines written near it.
-struct EntryAt {
-    bool found = false;
+// One line as it reads: its bytes, the part before its line end, and how
+// it reads. Null when there is none.
+struct LineAt {
+    const char* p = nullptr;
+    std::size_t body = 0;  // the bytes before the line end
+    std::size_t n = 0;     // all of them
     ZoIniText t;
-    uint64_t p0 = 0, bodyEnd = 0, p1 = 0;
-    void take(const Lines& l) {
-        found = true;
-        t = l.t;
-        p0 = l.p0;
-        bodyEnd = l.bodyEnd();
-        p1 = l.p1;
+    explicit operator bool() const { return p != nullptr; }
+    LineAt() = default;
+    explicit LineAt(const Lines& l)
+        : p(l.text.data() + l.p0), body(std::size_t(l.bodyEnd() - l.p0)), n(std::size_t(l.p1 - l.p0)), t(l.t) {}
+    LineAt(const char* bytes, std::size_t bodyLen, std::size_t len, unsigned options)
+        : p(bytes), body(bodyLen), n(len) {
+        ZoIniParseLine(p, body, options, t);
     }
 };
 
@@ -165,37 +169,35 @@ struct NewStyle {
     std::string indent;
     bool spaced = false;
     NewStyle() = default;
-    NewStyle(const std::string& text, const EntryAt& e) {
-        if (!e.found)
+    explicit NewStyle(const LineAt& e) {
+        if (!e)
             return;
-        indent.assign(text, e.p0, std::size_t(e.t.content - (text.data() + e.p0)));
+        indent.assign(e.p, std::size_t(e.t.content - e.p));
         const char* eq = e.t.eq;
         spaced = eq && ((eq > e.t.key + e.t.keyLen) ||
                         (eq + 1 < e.t.content + e.t.contentLen && isWhite(static_cast<unsigned char>(eq[1]))));
     }
 };
 
-void appendNewEntry(std::string& out, const ZoIniLine& line, const NewStyle& style, const char* eol) {
-    add(out, style.indent.data(), style.indent.size());
+std::string newEntry(const ZoIniLine& line, const NewStyle& style, const std::string& eol) {
+    std::string out = style.indent;
     out.append(line.key.C(), line.key.len());
     out += style.spaced ? " = " : "=";
     ZoIniAppendValue(out, line.val);
-    out += eol;
+    return out += eol;
 }
 
-void appendHeader(std::string& out, const String& name, const char* eol) {
-    add(out, "[");
+std::string header(const String& name, const std::string& eol) {
+    std::string out = "[";
     out.append(name.C(), name.len());
     out += ']';
-    out += eol;
+    return out += eol;
 }
 
 // Whether body (a line without its line end) reads as line's key and value.
 bool readsAs(const std::string& body, const ZoIniLine& line, unsigned options) {
     ZoIniText t;
-    t.kind = ZoIniText::Blank;
-    t.eq = nullptr;
-    ZoIniParse(body.data(), body.size(), options, t);
+    ZoIniParseLine(body.data(), body.size(), options, t);
     return t.kind == ZoIniText::Entry && sameName(t.key, t.keyLen, line.lcase) && t.valLen == line.val.len() &&
            std::memcmp(t.val, line.val.C(), t.valLen) == 0;
 }
@@ -204,11 +206,9 @@ bool readsAs(const std::string& body, const ZoIniLine& line, unsigned options) {
 // style mode keeps all of it but the value (the key as spelled in the file
 // too), unless the line would then read otherwise; else it is canonical,
 // with line's key or (fileKey) the key as the file spells it.
-std::string rewritten(const std::string& text, const EntryAt& e, const ZoIniLine& line, unsigned options,
-                      bool fileKey = false) {
+std::string rewritten(const LineAt& e, const ZoIniLine& line, unsigned options, bool fileKey = false) {
     std::string out;
     if (options & ZoIniKeepStyle) {
-        const char* body = text.data() + e.p0;
         const char* contentEnd = e.t.content + e.t.contentLen;
         const char* v = contentEnd;
         if (e.t.eq) {
@@ -216,11 +216,11 @@ std::string rewritten(const std::string& text, const EntryAt& e, const ZoIniLine
             while (v < contentEnd && isWhite(static_cast<unsigned char>(*v)))
                 ++v;
         }
-        out.assign(body, std::size_t(v - body));
+        out.assign(e.p, std::size_t(v - e.p));
         if (!e.t.eq)
             out += '=';
         ZoIniAppendValue(out, line.val);
-        out.append(contentEnd, std::size_t(text.data() + e.bodyEnd - contentEnd));
+        out.append(contentEnd, std::size_t(e.p + e.body - contentEnd));
         if (!readsAs(out, line, options))
             out.clear();
     }
@@ -232,9 +232,286 @@ std::string rewritten(const std::string& text, const EntryAt& e, const ZoIniLine
         out += '=';
         ZoIniAppendValue(out, line.val);
     }
-    out.append(text, e.bodyEnd, e.p1 - e.bodyEnd);
+    out.append(e.p + e.body, e.n - e.body);
     return out;
 }
+
+// ---- The immediate edits ----
+
+// A text as its lines, for changes made one after another by the immediate
+// writers' rules without reading it again: the lines stand in blocks, the
+// lines before the first header, then each header with the lines up to the
+// next, so that a change looks at its section's blocks alone. A line's bytes
+// lie in the text or in the lines written by changes.
+class EditText {
+public:
+    EditText(const std::string& text, unsigned options) : opts(options) {
+        Lines l(text, options);
+        bom.assign(text, 0, std::size_t(l.start));
+        names.emplace(std::string(), 0);
+        blocks.emplace_back();
+        while (l.next()) {
+            if (l.isHeader()) {
+                blocks.emplace_back();
+                blocks.back().sect = id(l.t.sect, l.t.sectLen);
+                blocks.back().readSect = id(l.t.sect, std::min<std::size_t>(l.t.sectLen, String::MaxLength));
+            }
+            blocks.back().lines.push_back(lineOf(LineAt(l)));
+        }
+    }
+
+    // put's change; false when keepSame is set and the text gives the key
+    // that value already.
+    bool put(const String& sec, const ZoIniLine& line, bool keepSame) {
+        const String lowSec = sec.lower();
+        const uint32_t target = find(lowSec);
+        // The unnamed section begins at the start of the text.
+        bool mySect = lowSec.empty();
+        bool readSect = keepSame && mySect;
+        At pos = mySect ? At{0, 0} : At{};
+        // The key's last line in the section, in whichever block (the one
+        // reading takes), and the section's last entry.
+        At at, sectLast, readAt;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            const Block& blk = blocks[b];
+            if (b > 0) {
+                mySect = blk.sect == target;
+                if (mySect)
+                    pos = {b, 1};
+                if (keepSame)
+                    readSect = blk.readSect == target;
+            }
+            if (!mySect && !readSect)
+                continue;
+            for (std::size_t i = b > 0 ? 1 : 0; i < blk.lines.size(); ++i) {
+                const Line& ln = blk.lines[i];
+                if (ln.kind != Key)
+                    continue;
+                const bool isKey = sameName(ln.p + ln.keyOff, ln.keyLen, line.lcase);
+                if (mySect) {
+                    if (isKey)
+                        at = {b, i};
+                    sectLast = {b, i};
+                    pos = {b, i + 1};  // after the last entry, ahead of trailing comments
+                }
+                if (readSect && isKey)
+                    readAt = {b, i};
+            }
+        }
+        if (readAt) {
+            const LineAt read = lineAt(readAt);
+            const std::size_t vn = std::min<std::size_t>(read.t.valLen, String::MaxLength);
+            if (vn == line.val.len() && std::memcmp(read.t.val, line.val.C(), vn) == 0)
+                return false;
+        }
+        const bool style = opts & ZoIniKeepStyle;
+        const std::string eol = fileEol();
+        if (at) {
+            replace(at, rewritten(lineAt(at), line, opts));
+        } else if (pos) {
+            if (pos.i > 0)
+                endOpen({pos.b, pos.i - 1}, eol);
+            std::string entry =
+                newEntry(line, style ? NewStyle(lineAt(sectLast ? sectLast : fileLast())) : NewStyle(), eol);
+            const At next = pos.i < blocks[pos.b].lines.size() ? pos : At{pos.b + 1, 0};
+            if (next.b < blocks.size() && next.i < blocks[next.b].lines.size())
+                separate(entry, blocks[next.b].lines[next.i]);
+            std::vector<Line>& lines = blocks[pos.b].lines;
+            lines.insert(lines.begin() + std::ptrdiff_t(pos.i), lineOf(std::move(entry)));
+        } else {
+            const NewStyle newStyle = style ? NewStyle(lineAt(fileLast())) : NewStyle();
+            if (const At last = lastLine()) {
+                Line& ln = blocks[last.b].lines[last.i];
+                if (ln.n == ln.body) {
+                    endOpen(last, eol);
+                } else {
+                    std::string blank = eol;
+                    separate(ln, blank);
+                    blocks.back().lines.push_back(lineOf(std::move(blank)));
+                }
+            }
+            blocks.emplace_back();
+            blocks.back().sect = blocks.back().readSect = id(lowSec.C(), lowSec.len());
+            blocks.back().lines.push_back(lineOf(header(sec, eol)));
+            blocks.back().lines.push_back(lineOf(newEntry(line, newStyle, eol)));
+        }
+        return true;
+    }
+
+    // Cuts every line of the key in every block of the section.
+    bool removeEntry(const String& sec, const String& lowEnt) {
+        const uint32_t target = find(sec.lower());
+        bool removed = false;
+        for (std::size_t b = 1; b < blocks.size(); ++b) {
+            if (blocks[b].sect != target)
+                continue;
+            std::vector<Line>& lines = blocks[b].lines;
+            std::vector<Line> kept;
+            bool cut = false;
+            for (Line& ln : lines) {
+                if (ln.kind == Key && &ln != &lines[0] && sameName(ln.p + ln.keyOff, ln.keyLen, lowEnt)) {
+                    cut = removed = true;
+                    continue;
+                }
+                if (cut)
+                    separate(kept.back(), ln);
+                kept.push_back(ln);
+                cut = false;
+            }
+            lines.swap(kept);
+        }
+        return removed;
+    }
+
+    // Cuts every block of the section, from its header to the next header of
+    // another section or the end; what stands in front of the header stays.
+    // In the style mode the comment lines directly above that next header
+    // stay too.
+    bool removeSection(const String& sec) {
+        const uint32_t target = find(sec.lower());
+        bool removed = false;
+        std::vector<Block> kept;
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            if (b == 0 || blocks[b].sect != target) {
+                kept.push_back(std::move(blocks[b]));
+                continue;
+            }
+            removed = true;
+            const bool lastOfRun = b + 1 < blocks.size() && blocks[b + 1].sect != target;
+            if ((opts & ZoIniKeepStyle) && lastOfRun) {
+                const std::vector<Line>& lines = blocks[b].lines;
+                std::size_t first = lines.size();
+                while (first > 1 && lines[first - 1].kind == Comment)
+                    --first;
+                kept.back().lines.insert(kept.back().lines.end(), lines.begin() + std::ptrdiff_t(first), lines.end());
+            }
+        }
+        blocks.swap(kept);
+        return removed;
+    }
+
+    void write(std::string& out) const {
+        std::size_t n = bom.size();
+        for (const Block& b : blocks)
+            for (const Line& ln : b.lines)
+                n += ln.n;
+        out.reserve(n);
+        out = bom;
+        for (const Block& b : blocks)
+            for (const Line& ln : b.lines)
+                out.append(ln.p, ln.n);
+    }
+
+private:
+    enum Kind : uint8_t { Other, Comment, Header, Key };
+    struct Line {
+        const char* p;
+        std::size_t body, n;
+        std::size_t keyOff, keyLen;  // Key: where its key stands in the line
+        Kind kind;
+    };
+    struct Block {
+        uint32_t sect = 0, readSect = 0;  // the header's name, and the name as read (cut)
+        std::vector<Line> lines;          // the header first, but in the first block
+    };
+    // A line: its block and its place there; null when b is None.
+    struct At {
+        std::size_t b = None, i = 0;
+        explicit operator bool() const { return b != None; }
+    };
+    static constexpr std::size_t None = SIZE_MAX;
+
+    uint32_t find(const String& low) const {
+        const auto it = names.find(std::string(low.C(), low.len()));
+        return it == names.end() ? UINT32_MAX : it->second;
+    }
+    uint32_t id(const char* p, std::size_t n) {
+        return names.emplace(lowName(p, n), uint32_t(names.size())).first->second;
+    }
+
+    Line lineOf(const LineAt& l) const {
+        Line ln{l.p, l.body, l.n, 0, 0, Other};
+        if (l.t.kind == ZoIniText::Header)
+            ln.kind = Header;
+        else if (l.t.comment)
+            ln.kind = Comment;
+        else if (l.t.kind == ZoIniText::Entry && l.t.keyLen) {
+            ln.kind = Key;
+            ln.keyOff = std::size_t(l.t.key - l.p);
+            ln.keyLen = l.t.keyLen;
+        }
+        return ln;
+    }
+    // A line a change writes.
+    Line lineOf(std::string bytes) {
+        own.push_back(std::move(bytes));
+        const std::string& s = own.back();
+        std::size_t body = s.size();
+        if (body && s[body - 1] == '\n')
+            --body;
+        if (body && s[body - 1] == '\r')
+            --body;
+        return lineOf(LineAt(s.data(), body, s.size(), opts));
+    }
+    LineAt lineAt(At a) const {
+        if (!a)
+            return LineAt();
+        const Line& ln = blocks[a.b].lines[a.i];
+        return LineAt(ln.p, ln.body, ln.n, opts);
+    }
+    void replace(At a, std::string bytes) { blocks[a.b].lines[a.i] = lineOf(std::move(bytes)); }
+
+    // A last line without a line end gets eol before new lines follow it.
+    void endOpen(At a, const std::string& eol) {
+        const Line& ln = blocks[a.b].lines[a.i];
+        if (ln.n == ln.body && ln.n > 0)
+            replace(a, std::string(ln.p, ln.n) + eol);
+    }
+    // A CR that ends one line and an LF that begins the next were two line
+    // ends: an LF after the CR keeps them two (as add() does).
+    void separate(Line& before, const Line& after) {
+        if (before.n && before.p[before.n - 1] == '\r' && after.n && after.p[0] == '\n')
+            before = lineOf(std::string(before.p, before.n) + '\n');
+    }
+    static void separate(std::string& before, const Line& after) {
+        if (!before.empty() && before.back() == '\r' && after.n && after.p[0] == '\n')
+            before += '\n';
+    }
+    void separate(Line& before, std::string& after) {
+        if (before.n && before.p[before.n - 1] == '\r' && !after.empty() && after[0] == '\n')
+            before = lineOf(std::string(before.p, before.n) + '\n');
+    }
+
+    At lastLine() const {
+        for (std::size_t b = blocks.size(); b-- > 0;)
+            if (!blocks[b].lines.empty())
+                return {b, blocks[b].lines.size() - 1};
+        return {};
+    }
+    // The file's last entry, for the style of new lines.
+    At fileLast() const {
+        for (std::size_t b = blocks.size(); b-- > 0;)
+            for (std::size_t i = blocks[b].lines.size(); i-- > 0;)
+                if (blocks[b].lines[i].kind == Key)
+                    return {b, i};
+        return {};
+    }
+    // The line end of the first line that has one; the library's for new
+    // text when none has.
+    std::string fileEol() const {
+        for (const Block& b : blocks)
+            for (const Line& ln : b.lines)
+                if (ln.n > ln.body)
+                    return std::string(ln.p + ln.body, ln.n - ln.body);
+        return ZoLineEndText();
+    }
+
+    unsigned opts;
+    std::string bom;
+    std::vector<Block> blocks;
+    std::unordered_map<std::string, uint32_t> names;  // trimmed lower-case section names, numbered
+    std::deque<std::string> own;                      // the bytes of lines written by changes
+};
 
 // One change of the file under its lock; ends (unlocks) with its scope.
 class FileChange {
@@ -278,164 +555,29 @@ template <class Edit> bool changeFile(const String& name, Edit edit) {
     return changeFile(name, edit, [](const std::string&) {});
 }
 
-// ---- The immediate edits ----
-
-// The text with line's entry put into section sec; false, with nothing to
-// write, when keepSame is set and reading the text gives the key that value
-// already. A line rewritten where it stands is replaced inside text, which
-// then moves into out: the file's bytes are not copied once more.
-bool editPut(std::string& text, std::string& out, const String& sec, const ZoIniLine& line, bool keepSame,
-             unsigned options) {
-    const String lowSec = sec.lower();
-    const char* eol = fileEol(text);
-    Lines l(text, options);
-    // The unnamed section begins at the start of the text.
-    bool mySect = lowSec.empty();
-    uint64_t pos = mySect ? l.start : UINT64_MAX;
-    // The key's last line in the section, in whichever block: the one reading
-    // takes; the section's last entry and the file's, for the style mode.
-    EntryAt at, sectLast, fileLast;
-    // The section as reading finds it, its name cut to what a String holds:
-    // there the key's last line gives the value a load of the text would.
-    // (Keys need no cut: one that long is never put.)
-    bool readSect = keepSame && mySect;
-    const char* readVal = nullptr;
-    std::size_t readLen = 0;
-    while (l.next()) {
-        if (l.isHeader()) {
-            mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
-            if (mySect)
-                pos = l.p1;
-            if (keepSame)
-                readSect = sameName(l.t.sect, std::min<std::size_t>(l.t.sectLen, String::MaxLength), lowSec);
-            continue;
-        }
-        if (!l.isKey())
-            continue;
-        fileLast.take(l);
-        if (!mySect && !readSect)
-            continue;
-        const bool isKey = sameName(l.t.key, l.t.keyLen, line.lcase);
-        if (mySect) {
-            if (isKey)
-                at.take(l);
-            sectLast.take(l);
-            pos = l.p1;  // after the last entry, ahead of trailing comments
-        }
-        if (readSect && isKey) {
-            readVal = l.t.val;
-            readLen = std::min<std::size_t>(l.t.valLen, String::MaxLength);
-        }
-    }
-    if (readVal && readLen == line.val.len() && std::memcmp(readVal, line.val.C(), readLen) == 0)
-        return false;
-    const bool style = options & ZoIniKeepStyle;
-    if (at.found) {
-        const std::string entry = rewritten(text, at, line, options);
-        text.replace(at.p0, at.p1 - at.p0, entry);
-        out.swap(text);
-    } else if (pos != UINT64_MAX) {
-        out.reserve(text.size() + line.key.len() + line.val.len() + 64);
-        out.assign(text, 0, pos);
-        endOpenLine(out, l.start, eol);
-        appendNewEntry(out, line, style ? NewStyle(text, sectLast.found ? sectLast : fileLast) : NewStyle(), eol);
-        add(out, text.data() + pos, text.size() - pos);
-    } else {
-        const NewStyle newStyle = style ? NewStyle(text, fileLast) : NewStyle();
-        out = text;
-        if (out.size() > l.start)
-            add(out, eol);
-        appendHeader(out, sec, eol);
-        appendNewEntry(out, line, newStyle, eol);
-    }
-    return true;
-}
-
-bool editRemoveEntry(const std::string& text, std::string& out, const String& sec, const String& lowEnt,
-                     unsigned options) {
-    const String lowSec = sec.lower();
-    bool mySect = false;
-    bool removed = false;
-    uint64_t pos = 0;  // the first byte not yet copied
-    Lines l(text, options);
-    while (l.next()) {
-        if (l.isHeader()) {
-            mySect = sameName(l.t.sect, l.t.sectLen, lowSec);
-        } else if (mySect && l.isKey() && sameName(l.t.key, l.t.keyLen, lowEnt)) {
-            add(out, text.data() + pos, l.p0 - pos);
-            pos = l.p1;
-            removed = true;
-        }
-    }
-    if (removed)
-        add(out, text.data() + pos, text.size() - pos);
-    return removed;
-}
-
-// Cuts every block of the section, from its header to the next header of
-// another section or the end; what stands in front of the header stays. In
-// the style mode the comment lines directly above that next header stay too.
-bool editRemoveSection(const std::string& text, std::string& out, const String& sec, unsigned options) {
-    const String lowSec = sec.lower();
-    const bool style = options & ZoIniKeepStyle;
-    bool mySect = false;
-    bool removed = false;
-    uint64_t pos = 0;
-    uint64_t comments = UINT64_MAX;  // where the comment lines just read begin
-    Lines l(text, options);
-    while (l.next()) {
-        if (!l.isHeader()) {
-            if (!l.t.comment)
-                comments = UINT64_MAX;
-            else if (comments == UINT64_MAX)
-                comments = l.p0;
-            continue;
-        }
-        const uint64_t above = style && comments != UINT64_MAX ? comments : l.p0;
-        comments = UINT64_MAX;
-        const bool now = sameName(l.t.sect, l.t.sectLen, lowSec);
-        if (now == mySect)
-            continue;
-        mySect = now;
-        if (mySect) {
-            add(out, text.data() + pos, l.p0 - pos);
-            removed = true;
-        } else {
-            pos = above;
-        }
-    }
-    if (removed && !mySect)
-        add(out, text.data() + pos, text.size() - pos);
-    return removed;
-}
-
 // One change by the immediate writers' rules; false when the text stays.
-bool editChange(std::string& text, std::string& out, const ZoIniChange& c, unsigned options) {
+bool editChange(EditText& text, const ZoIniChange& c) {
     switch (c.kind) {
     case ZoIniChange::Put:
     case ZoIniChange::PutChanged:
-        return editPut(text, out, c.sect, *c.line.p(), c.kind == ZoIniChange::PutChanged, options);
+        return text.put(c.sect, *c.line.p(), c.kind == ZoIniChange::PutChanged);
     case ZoIniChange::RemoveEntry:
-        return editRemoveEntry(text, out, c.sect, c.line->lcase, options);
+        return text.removeEntry(c.sect, c.line->lcase);
     case ZoIniChange::RemoveSection:
-        return editRemoveSection(text, out, c.sect, options);
+        return text.removeSection(c.sect);
     }
     return false;
 }
 
-// The changes one by one on one copy of the text; false when none changed it.
-bool editInOrder(std::string& text, std::string& out, const std::vector<ZoIniChange>& changes, unsigned options) {
+// n changes one by one on one copy of the text; false when none changed it.
+bool editInOrder(const std::string& text, std::string& out, const ZoIniChange* changes, std::size_t n,
+                 unsigned options) {
+    EditText edit(text, options);
     bool any = false;
-    std::string next;
-    for (const ZoIniChange& c : changes) {
-        next.clear();
-        if (editChange(text, next, c, options)) {
-            text.swap(next);
-            any = true;
-        }
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        any = editChange(edit, changes[i]) || any;
     if (any)
-        out.swap(text);
+        edit.write(out);
     return any;
 }
 
@@ -505,11 +647,11 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
     struct Place {
         std::unordered_map<std::string, bool> matched;
         uint64_t at = UINT64_MAX;
-        EntryAt last;
+        LineAt last;
     };
     std::map<std::string, Place> places;
     places[std::string()].at = l.start;
-    EntryAt fileLast;
+    LineAt fileLast;
 
     out.reserve(text.size() + 256);
     out.assign(text, 0, l.start);
@@ -547,7 +689,7 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
         }
         bool copy = true;
         if (l.isKey()) {
-            fileLast.take(l);
+            fileLast = LineAt(l);
             if (cur) {
                 key = lowName(l.t.key, l.t.keyLen);
                 const auto it = cur->keys.find(key);
@@ -558,11 +700,8 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
                     if (put && !seen) {
                         const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);
                         copy = put->val.len() == vn && std::memcmp(put->val.C(), l.t.val, vn) == 0;
-                        if (!copy) {
-                            EntryAt e;
-                            e.take(l);
-                            add(out, rewritten(text, e, *put, options, true));
-                        }
+                        if (!copy)
+                            add(out, rewritten(LineAt(l), *put, options, true));
                     }
                     seen = true;
                 }
@@ -573,7 +712,7 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
         if (cur && l.t.kind != ZoIniText::Blank) {
             place->at = out.size();
             if (l.isKey())
-                place->last.take(l);
+                place->last = LineAt(l);
         }
     }
 
@@ -598,9 +737,9 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
         add(out2, out.data() + from, ins.first - from);
         from = ins.first;
         endOpenLine(out2, l.start, eol);
-        const NewStyle st = style ? NewStyle(text, p.last.found ? p.last : fileLast) : NewStyle();
+        const NewStyle st = style ? NewStyle(p.last ? p.last : fileLast) : NewStyle();
         for (const ZoIniLine* line : lines)
-            appendNewEntry(out2, *line, st, eol);
+            add(out2, newEntry(*line, st, eol));
     }
     add(out2, out.data() + from, out.size() - from);
 
@@ -616,10 +755,10 @@ bool editBatch(const std::string& text, std::string& out, const Net& net, unsign
             continue;
         if (!endsWithBlank(out2, l.start))
             add(out2, eol);
-        appendHeader(out2, s.second.name, eol);
-        const NewStyle st = style ? NewStyle(text, fileLast) : NewStyle();
+        add(out2, header(s.second.name, eol));
+        const NewStyle st = style ? NewStyle(fileLast) : NewStyle();
         for (const ZoIniLine* line : lines)
-            appendNewEntry(out2, *line, st, eol);
+            add(out2, newEntry(*line, st, eol));
     }
     out.swap(out2);
     return out != text;
@@ -642,13 +781,18 @@ bool ZoIni::putChanged(const String& section, const String& entry, const String&
     return putLine(section, entry, value, true);
 }
 
-void ZoIni::record(int kind, const String& sect, const ZoIniLinePtr& line) {
+bool ZoIni::change(int kind, const String& sect, const ZoIniLinePtr& line) {
+    const ZoIniChange c{ZoIniChange::Kind(kind), sect, line};
+    if (bunchMode == 0)
+        return changeFile(
+            fName, [&](const std::string& text, std::string& out) { return editInOrder(text, out, &c, 1, opts); });
     bunchEmpty = false;
     try {
-        journal->changes.push_back({ZoIniChange::Kind(kind), sect, line});
+        journal->changes.push_back(c);
     } catch (const std::bad_alloc&) {
         ZoCheckNew(static_cast<void*>(nullptr));
     }
+    return true;
 }
 
 bool ZoIni::putLine(const String& section, const String& entry, const String& value, bool keepSame) {
@@ -656,17 +800,10 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
         return refused();
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
-    if (bunchMode > 0) {
-        // The journal keeps a line of its own, which later changes of memory
-        // leave alone.
-        record(keepSame ? ZoIniChange::PutChanged : ZoIniChange::Put, sec, line);
-    } else {
-        auto edit = [&](std::string& text, std::string& out) {
-            return editPut(text, out, sec, *line.p(), keepSame, opts);
-        };
-        if (!changeFile(fName, edit))
-            return false;
-    }
+    if (!change(keepSame ? ZoIniChange::PutChanged : ZoIniChange::Put, sec, line))
+        return false;
+    // A batch's journal keeps a line of its own, which later changes of
+    // memory leave alone.
     ZoIniSection* s = getNewSection(sec);
     if (ZoIniLinePtr* old = s->ini.Get(line->lcase))
         (*old)->val = value;
@@ -684,15 +821,8 @@ bool ZoIni::remove(const String& section, const String& entry) {
     const String& lowEnt = key->lcase;
     if (sec.empty() || lowEnt.empty())
         return refused();
-    if (bunchMode > 0) {
-        record(ZoIniChange::RemoveEntry, sec, key);
-    } else {
-        auto edit = [&](const std::string& text, std::string& out) {
-            return editRemoveEntry(text, out, sec, lowEnt, opts);
-        };
-        if (!changeFile(fName, edit))
-            return false;
-    }
+    if (!change(ZoIniChange::RemoveEntry, sec, key))
+        return false;
     if (ZoIniSection* s = ini.Get(sec)) {
         s->ini.Remove(lowEnt);
         for (uint32_t i = s->order.depth(); i-- > 0;) {
@@ -713,13 +843,8 @@ bool ZoIni::remove(const String& section) {
     const String sec = section.trim();
     if (sec.empty())
         return refused();
-    if (bunchMode > 0) {
-        record(ZoIniChange::RemoveSection, sec, ZoIniLinePtr(String::EmptyString, String::EmptyString));
-    } else {
-        auto edit = [&](const std::string& text, std::string& out) { return editRemoveSection(text, out, sec, opts); };
-        if (!changeFile(fName, edit))
-            return false;
-    }
+    if (!change(ZoIniChange::RemoveSection, sec, ZoIniLinePtr(String::EmptyString, String::EmptyString)))
+        return false;
     ini.Remove(sec);
     return true;
 }
@@ -746,7 +871,7 @@ bool ZoIni::doSyncBunch() {
     const bool editing = journal->editing;
     auto edit = [&](std::string& text, std::string& out) {
         if (editing)
-            return editInOrder(text, out, changes, opts);
+            return editInOrder(text, out, changes.data(), changes.size(), opts);
         return editBatch(text, out, netOf(changes), opts);
     };
     // A sync that fails keeps the changes pending for the next one.

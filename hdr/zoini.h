@@ -271,8 +271,9 @@ protected:
 
     // Opens a batch (editing: one of immediate changes).
     void openBunch(bool editing);
-    // Adds a change (a ZoIniChange::Kind) to the open batch's journal.
-    void record(int kind, const String& sect, const ZoIniLinePtr& line);
+    // Writes a change (a ZoIniChange::Kind, its arguments checked) to the
+    // file, or adds it to the open batch; false when the write failed.
+    bool change(int kind, const String& sect, const ZoIniLinePtr& line);
     // Makes memory agree with the file's text as the last sync wrote it.
     void mergeText(const char* text, std::size_t n);
 
