@@ -1,5 +1,9 @@
-// Internal: ASCII letter tests eight bytes at a time, for String's case
-// changes, the dictionaries' key form and the INI reader.
+// Internal: the library's byte classes, each defined once: white space (of
+// String's trimming and number reading, the dictionaries' key form and the
+// INI grammar alike), ASCII lower case, the separators of file names, and
+// ASCII letter tests eight bytes at a time for String's case changes, the
+// dictionaries' key form and the INI reader. Bytes from 128 up are never
+// white space nor letters, whatever the process locale.
 #ifndef ZOUT_STRCASE_H
 #define ZOUT_STRCASE_H
 
@@ -8,6 +12,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+// White space: the bytes 9-13 (tab, line feed, vertical tab, form feed,
+// carriage return) and 32.
+inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
+
+// c with A-Z turned into a-z.
+inline char lowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
+
+// Names take "/" wherever they take "\", so native names split alike.
+inline bool isSlash(char c) { return c == '\\' || c == '/'; }
 
 namespace ZoStrCase {
 // The top bit of each of x's eight bytes that is an ASCII letter from first

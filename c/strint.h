@@ -4,6 +4,7 @@
 
 #include "chunkset.h"
 #include "str.h"
+#include "strcase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,5 @@ inline void String::allocateBuffer() {
     ChunkSetType::allocate(n, buf, offset);
     length = n;
 }
-
-// White space: the bytes 9-13 and 32.
-inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
 
 #endif

@@ -7,7 +7,6 @@
 #include "zoerr.h"
 
 namespace {
-inline bool isWhite(char c) { return c == 32 || unsigned(c - 9) < 5u; }
 inline bool isUpper(char c) { return unsigned(c - 'A') < 26u; }
 }  // namespace
 

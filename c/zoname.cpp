@@ -3,6 +3,7 @@
 #include "zoname.h"
 
 #include "hostfile.h"
+#include "strcase.h"
 #include "zoarray.h"
 
 #include <cinttypes>
@@ -12,9 +13,6 @@
 namespace {
 
 const char Code32Digits[] = "0123456789abcdefghijklmnopqrstuv";
-
-// Names take "/" wherever they take "\", so native names split alike.
-bool isSlash(char c) { return c == '\\' || c == '/'; }
 
 // 0-based index of the last character of s that pred accepts, or -1.
 template <class Pred> int lastIndexOf(const String& s, Pred pred) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-int32_t narrowTime(int64_t t) { return t < INT32_MIN || t > INT32_MAX ? -1 : static_cast<int32_t>(t); }
-
 int32_t makeTime(std::tm* t) {
     ZoLock hold(TimeMutex, false);
     return narrowTime(hostMakeTime(t));

@@ -11,10 +11,12 @@
 #include "hostproc.h"
 #include "hostprofile.h"
 #include "hostsave.h"
+#include "strcase.h"
 #include "zoarray.h"
 #include "zoerr.h"
 #include "zoio.h"
 #include "zorand.h"
+#include "zotimeint.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -30,13 +32,7 @@
 
 namespace {
 
-// Names take "/" wherever they take "\", so native names split alike.
-bool isSlash(char c) { return c == '\\' || c == '/'; }
-
 bool isBareRoot(const String& name) { return name.len() == 3 && name.C()[1] == ':' && isSlash(name.C()[2]); }
-
-// A host time in the library's 32-bit count; -1 when it does not fit.
-ZoTime narrow(int64_t t) { return ZoTime(t < INT32_MIN || t > INT32_MAX ? int32_t(-1) : int32_t(t)); }
 
 }  // namespace
 
@@ -55,11 +51,11 @@ bool ZoGetFileTimes(const String& fileName, ZoTime* modified, ZoTime* accessed, 
     HostFileStatus st;
     bool ok = hostFileStatus(fileName.C(), &st);
     if (modified)
-        *modified = ok ? narrow(st.mtime) : ZoTime(int32_t(0));
+        *modified = ok ? ZoTime(narrowTime(st.mtime)) : ZoTime(int32_t(0));
     if (accessed)
-        *accessed = ok ? narrow(st.atime) : ZoTime(int32_t(0));
+        *accessed = ok ? ZoTime(narrowTime(st.atime)) : ZoTime(int32_t(0));
     if (created)
-        *created = ok ? narrow(st.ctime) : ZoTime(int32_t(0));
+        *created = ok ? ZoTime(narrowTime(st.ctime)) : ZoTime(int32_t(0));
     return ok;
 }
 

@@ -2,6 +2,8 @@
 // over POSIX. See hostfile.h for how names are mapped.
 #include "hostfile.h"
 
+#include "hosttext.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,13 +20,12 @@ namespace {
 
 constexpr int MaxHandle = 32767;  // handles travel in 16 bits
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : c; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool sameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (lowerAscii(*a) != lowerAscii(*b))
+        if (hostLowerAscii(*a) != hostLowerAscii(*b))
             return false;
     return *a == *b;
 }
@@ -37,7 +38,7 @@ bool wildMatch(const char* pat, const char* name) {
         if (*pat == '*') {
             starPat = ++pat;
             starName = name;
-        } else if (*pat == '?' || (*pat && lowerAscii(*pat) == lowerAscii(*name))) {
+        } else if (*pat == '?' || (*pat && hostLowerAscii(*pat) == hostLowerAscii(*name))) {
             ++pat;
             ++name;
         } else if (starPat) {
@@ -74,7 +75,7 @@ bool driveRoot(char letter, std::string* root) {
     var[sizeof var - 2] = upperAscii(letter);
     const char* value = std::getenv(var);
     if (!value || !*value) {
-        var[sizeof var - 2] = lowerAscii(letter);
+        var[sizeof var - 2] = hostLowerAscii(letter);
         value = std::getenv(var);
     }
     if (value && *value) {
@@ -373,7 +374,7 @@ std::string hostDosName(const std::string& path) {
     std::string out;
     std::string rest = path;
     if (best >= 0) {
-        out += lowerAscii(bestLetter);
+        out += hostLowerAscii(bestLetter);
         out += ':';
         rest = path.substr(std::size_t(best));
         if (rest.empty())

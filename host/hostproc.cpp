@@ -3,6 +3,7 @@
 #include "hostproc.h"
 
 #include "hostfile.h"
+#include "hosttext.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,14 +22,12 @@ extern char** environ;
 
 namespace {
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
-
 bool sameIgnoringCase(const std::string& a, const char* b) {
     std::size_t n = std::strlen(b);
     if (a.size() != n)
         return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+        if (hostLowerAscii(a[i]) != hostLowerAscii(b[i]))
             return false;
     return true;
 }

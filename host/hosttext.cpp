@@ -15,11 +15,11 @@ const char* hostErrorText(int e) {
 }
 
 int hostMemICmp(const void* a, const void* b, std::size_t n) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    const unsigned char* x = static_cast<const unsigned char*>(a);
-    const unsigned char* y = static_cast<const unsigned char*>(b);
+    const char* x = static_cast<const char*>(a);
+    const char* y = static_cast<const char*>(b);
     for (std::size_t i = 0; i < n; ++i) {
-        int d = lower(x[i]) - lower(y[i]);
+        const int d =
+            static_cast<unsigned char>(hostLowerAscii(x[i])) - static_cast<unsigned char>(hostLowerAscii(y[i]));
         if (d)
             return d;
     }

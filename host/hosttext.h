@@ -1,4 +1,5 @@
-// Platform layer: the runtime's error texts and byte-range helpers.
+// Platform layer: the runtime's error texts, and the byte helpers that the
+// platform layer's files share (each defined here once).
 #ifndef ZOUT_HOSTTEXT_H
 #define ZOUT_HOSTTEXT_H
 
@@ -8,6 +9,9 @@ int hostErrno();
 void hostSetErrno(int e);
 // The runtime's description of error e, valid until the calling thread's next call.
 const char* hostErrorText(int e);
+
+// c with A-Z turned into a-z; other bytes as they are.
+inline char hostLowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
 
 // Case-insensitive (ASCII) comparison of n bytes: the difference of the first
 // pair of bytes that differ once lower-cased, or 0.
