@@ -1,9 +1,12 @@
 // The small-object heap against the global new/delete: 10^6 objects of 24
 // to 64 bytes, sizes mixed at random, all allocated and then freed in reverse
 // (LIFO) or in random order. Both kinds of object have a virtual destructor
-// and are deleted through their base class. Then the same from 4 and 8
-// threads at once (the heap's locked path), and the string storage from 4 and
-// 8 threads: Strings of medium texts built and destroyed against std::string.
+// and are deleted through their base class. Then the same from 2, 4, 8 and
+// 14 threads at once, each with objects of its own, and the string storage
+// from as many threads: Strings of medium texts built and destroyed against
+// std::string. Last, strings built by one thread and destroyed by another,
+// passed through a queue (every release a release of another thread's
+// memory).
 //
 // The peer is whatever malloc the process runs with: glibc's, or, built as
 // bench_heap_mimalloc or bench_heap_jemalloc (ZOUT_BENCH_MALLOC), the one
@@ -13,9 +16,12 @@
 #include "str.h"
 #include "zomem.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,8 +115,8 @@ template <class Base, template <unsigned> class Obj> void runThreads(benchmark::
     static const std::vector<uint32_t> freeOrder = bench::permutation(PerThread, 13);
     inThreads(st, threads, PerThread, [](int t) {
         std::vector<Base*> live(PerThread);
-        allocFree<Base, Obj>(live.data(), plan().sizes.data() + std::size_t(t) * PerThread, PerThread,
-                             freeOrder.data());
+        const std::size_t from = std::size_t(t) % (Count / PerThread) * PerThread;  // the plan's sizes, in turn
+        allocFree<Base, Obj>(live.data(), plan().sizes.data() + from, PerThread, freeOrder.data());
     });
 }
 
@@ -131,6 +137,41 @@ template <class S> void stringsInThreads(benchmark::State& st, int threads) {
             built.clear();
         }
     });
+}
+
+// Strings built by one thread and destroyed by another: the builder makes
+// each in a slot of a ring and publishes how far it got, the other destroys
+// all it finds published, Passed strings in all. Each side reads the other's
+// index only when it has run out, so that the ring costs little beside the
+// strings.
+constexpr std::size_t Passed = 8 * PerThread;
+template <class S> void producerConsumer(benchmark::State& st) {
+    constexpr std::size_t Ring = 1024;  // a power of two
+    struct alignas(64) Index {
+        std::atomic<std::size_t> v{0};
+    };
+    std::unique_ptr<S[], void (*)(S*)> slots(static_cast<S*>(::operator new(sizeof(S) * Ring)),
+                                             [](S* p) { ::operator delete(p); });
+    for (auto _ : st) {
+        Index made, taken;
+        std::thread consumer([&] {
+            for (std::size_t i = 0, ready = 0; i < Passed; taken.v.store(i, std::memory_order_release)) {
+                while ((ready = made.v.load(std::memory_order_acquire)) == i)
+                    std::this_thread::yield();
+                for (; i < ready; ++i)
+                    slots[i % Ring].~S();
+            }
+        });
+        const std::vector<std::string>& in = mediumTexts();
+        for (std::size_t i = 0, free = 0; i < Passed; made.v.store(i, std::memory_order_release)) {
+            while ((free = taken.v.load(std::memory_order_acquire) + Ring) == i)
+                std::this_thread::yield();
+            for (std::size_t end = std::min(free, i + 64); i < end; ++i)
+                new (&slots[i % Ring]) S(in[i % in.size()].c_str());
+        }
+        consumer.join();
+    }
+    bench::perOp(st, double(Passed));
 }
 
 const bool registered = [] {
@@ -154,20 +195,35 @@ const bool registered = [] {
                 bench::target(st, singleTarget);
         });
     }
-    for (int threads : {4, 8}) {
+    // With threads, the heap aims at twice glibc's speed and at the speed of
+    // the others, jemalloc included.
+    const double threadTarget = std::string(ZOUT_BENCH_MALLOC) == "glibc" ? 2.0 : 1.0;
+    for (int threads : {2, 4, 8, 14}) {
         const std::string n = std::to_string(threads);
         const std::string w =
             Group + "/alloc+free 10^5 objects of 24-64 bytes a thread, random order, " + n + " threads";
         bench::add(w, "ZOUT", [=](benchmark::State& st) { runThreads<ZoMem, Pooled>(st, threads); });
-        bench::add(w, Peer, [=](benchmark::State& st) { runThreads<PlainBase, Plain>(st, threads); });
+        bench::add(w, Peer, [=](benchmark::State& st) {
+            runThreads<PlainBase, Plain>(st, threads);
+            bench::target(st, threadTarget);
+        });
     }
-    for (int threads : {4, 8}) {
+    for (int threads : {2, 4, 8, 14}) {
         const std::string n = std::to_string(threads);
         const std::string w = Group + "/build+destroy 10^5 medium strings a thread, " + n + " threads";
         bench::add(w, "ZOUT", [=](benchmark::State& st) { stringsInThreads<String>(st, threads); });
-        bench::add(w, "std::string, " ZOUT_BENCH_MALLOC " malloc",
-                   [=](benchmark::State& st) { stringsInThreads<std::string>(st, threads); });
+        bench::add(w, "std::string, " ZOUT_BENCH_MALLOC " malloc", [=](benchmark::State& st) {
+            stringsInThreads<std::string>(st, threads);
+            bench::target(st, threadTarget);
+        });
     }
+    const std::string pc = Group + "/medium strings built by one thread, destroyed by another";
+    bench::add(pc, "ZOUT", producerConsumer<String>);
+    bench::add(pc, "std::string, " ZOUT_BENCH_MALLOC " malloc", [=](benchmark::State& st) {
+        producerConsumer<std::string>(st);
+        if (hasTarget)
+            bench::target(st, 1.0);
+    });
     return true;
 }();
 }  // namespace
