@@ -11,12 +11,18 @@
 #include <cstring>
 
 namespace {
+// The area of a shared chunk: a fixed size, which a 64 KB block holds with
+// the header; it does not follow from the longest string.
 constexpr unsigned SharedArea = 64002;
 constexpr unsigned OwnChunkLen = ChunkSetType::OwnChunkLen;
-constexpr unsigned OwnSlotLimit = 32245;  // beyond it a chunk of its own has the largest slot
-constexpr unsigned LargestSlot = 64491;
+// The largest slot holds the longest string and its zero. A chunk of its
+// own has room to double up to it: beyond half of it, it has the largest.
+constexpr unsigned LargestSlot = unsigned(ChunkSetType::MaxLen) + 1;
+constexpr unsigned OwnSlotLimit = LargestSlot / 2;
+constexpr unsigned SizeClasses = ChunkSetType::SizeClasses;
+static_assert(LargestSlot == 64491 && OwnSlotLimit == 32245, "the chunk sizes of long strings");
 
-unsigned LiveOnList[14];
+unsigned LiveOnList[SizeClasses];
 unsigned LiveOwn;
 }  // namespace
 
@@ -99,8 +105,7 @@ ChunkType::ChunkType(unsigned size, ZoSlotChunk** first) {
 }
 
 namespace {
-constexpr unsigned SizeClasses = 13;  // k = 0..12; slots of 2^1 .. 2^12 bytes
-ZoSlotCache NoCaches[SizeClasses];    // all zero, never written
+ZoSlotCache NoCaches[SizeClasses];  // all zero, never written
 // Each class's list and chunks have a lock of their own, so that threads
 // filling and emptying their caches in different classes do not queue;
 // ChunkSetMutex counts the chunks of their own.

@@ -1,12 +1,13 @@
 // Internal: the buffer storage behind String.
 //
 // Buffers are slots of 2^k bytes (k = 1..12) carved from shared chunks of
-// 64002 bytes, one list of non-full chunks per k; strings of 4096 characters
-// or more get a chunk of their own with room to double. A String keeps its
-// buffer, the slot's offset in its chunk (the chunk is buffer - offset) and its
+// 64002 bytes, one set of chunks per k; strings of 4096 characters or more
+// get a chunk of their own with room to double. A String keeps its buffer,
+// the slot's offset in its chunk (the chunk is buffer - offset) and its
 // length; offset 0 marks the static empty buffer, which is never freed. Each
-// class's list and chunks are guarded by a mutex of their own; in front of
-// them each thread caches free slots of 8 bytes and more (zoslots.h).
+// class's chunks are guarded by a mutex of their own; each thread caches free
+// slots of 8 bytes and more, from chunks it owns (zoslots.h), and slots of 2
+// and 4 bytes come from the class's list under its lock.
 //
 // The chunks are slot chunks (zoslots.h) with the storage's own slot sizes
 // and capacities. Memory: a shared chunk is one 64 KB host block
@@ -61,8 +62,6 @@ struct ChunkType : SharedMemory {
         offset = H.take(unsigned(len) + 1);
         buf = H.base() + offset;
     }
-    // Gives a slot back; true when the chunk is now entirely free.
-    bool deallocate(uint16_t offset) { return H.give(offset); }
     uint16_t maxLen() const { return H.SlotSize ? uint16_t(H.SlotSize - 1) : 0; }
 };
 
@@ -73,6 +72,13 @@ public:
     static constexpr uint16_t MaxLen = ZoStrImpl::MaxLen;
     static constexpr uint16_t OwnChunkLen = 4096;
 
+    // The size classes, k = 0..12: slots of 2^k bytes, of which 1..12 are in
+    // use (a slot holds at least a character and the zero).
+    static constexpr unsigned SizeClasses = 13;
+    // Per class, the shared chunks no thread owns that have a free slot. The
+    // table keeps an entry for k = 13, which no string reaches (the longest
+    // slot of a shared chunk is 2^12 bytes): its 14 entries are what the
+    // storage's table has always had, not a class more.
     static ZoSlotChunk* chunk[14];
     static unsigned char EmptyStringChunk[sizeof(ChunkHeadType)];  // all zero, never written
     static unsigned char* const EmptyBuf;

@@ -1,14 +1,14 @@
 // The small-object heap behind ZoMem's operator new and delete.
 //
-// Objects up to 1024 bytes are carved from chunks of about 64 KB, one list of
-// non-full chunks per 4-byte size class, each class under its own mutex. The
-// chunks are slot chunks (zoslots.h): a chunk hands out slots from its free
-// list (last freed, first reused) and then from its never-used frontier, and
-// is given back to the host as soon as its last slot is back. In front of the
-// lists each thread caches free slots of every class (zoslots.h), so that
-// new and delete of a pooled object take no lock and no atomic instruction
-// unless the cache is empty or full; those fast paths are inline in zomem.h,
-// their slow halves here.
+// Objects up to 1024 bytes are carved from chunks of about 64 KB, one set of
+// chunks per 4-byte size class, each class under its own mutex. The chunks
+// are slot chunks (zoslots.h): each thread fills a cache of free slots per
+// class from chunks it owns, so that new and delete of a pooled object take
+// no lock and no atomic instruction unless the cache is empty or full, and a
+// cache fills and empties without a lock unless it needs a chunk, or frees
+// slots of another thread's chunk. A chunk goes back to the host as soon as
+// its last slot is back (but one spare a class and thread). The fast paths
+// are inline in zomem.h, their slow halves here.
 //
 // Finding the chunk. Chunks are 64 KB host blocks (hostblock.h) aligned to
 // 64 KB, so the chunk of a slot is its address with the low 16 bits cleared
@@ -39,13 +39,13 @@ namespace {
 constexpr std::size_t ChunkAlign = HostBlockSize;
 constexpr unsigned SlotArea = SubAllocBufSize - 18;  // 64984 bytes are carved into slots
 
-ZoSlotChunk* FirstNonFullChunk[MaxDifferentChunks];
-std::atomic<ZoMutex*> ZoMemChunkMutex[MaxDifferentChunks];
-unsigned LiveChunks[MaxDifferentChunks];
+ZoSlotChunk* Unowned[SizeClasses];  // per class, the chunks no thread owns that have a free slot
+std::atomic<ZoMutex*> ZoMemChunkMutex[SizeClasses];
+unsigned LiveChunks[SizeClasses];
 
 // A chunk of size class index. It is only made when the class has no
-// non-full chunk, so the new chunk, which goes to the front of the list, is
-// the list's only one.
+// chunk to take, so the new chunk, which goes to the front of the class's
+// list, is the list's only one.
 struct ZoMemChunkType {
     ZoSlotChunk H;
     alignas(16) unsigned char Area[SubAllocBufSize];  // slots start 16-aligned
@@ -53,12 +53,12 @@ struct ZoMemChunkType {
     explicit ZoMemChunkType(unsigned index) {
         const unsigned slot = ChunkSizeUnit * index + ChunkSizeUnit;
         H.init(ChunkSignature, slot, offsetof(ZoMemChunkType, Area), SlotArea, uint16_t(SlotArea / slot),
-               &FirstNonFullChunk[index]);
+               &Unowned[index]);
         ++LiveChunks[index];
     }
     ~ZoMemChunkType() { --LiveChunks[index()]; }
 
-    unsigned index() const { return unsigned(H.First - FirstNonFullChunk); }
+    unsigned index() const { return unsigned(H.First - Unowned); }
 };
 
 static_assert(sizeof(ZoMemChunkType) <= ChunkAlign, "a chunk must fit its alignment");
@@ -69,7 +69,7 @@ ZoMemChunkType* chunkOf(const void* p) { return reinterpret_cast<ZoMemChunkType*
 
 unsigned slotSizeOf(unsigned cls) { return ChunkSizeUnit * cls + ChunkSizeUnit; }
 
-ZoSlotCache NoCaches[MaxDifferentChunks];  // all zero, never written
+ZoSlotCache NoCaches[SizeClasses];  // all zero, never written
 
 }  // namespace
 
@@ -77,10 +77,10 @@ __thread ZoSlotCache* ZoMem::Caches = NoCaches;
 
 // The heap's chunks as a pool of the thread caches (zoslots.h).
 struct ZoMemPool {
-    static constexpr unsigned Classes = MaxDifferentChunks;
+    static constexpr unsigned Classes = SizeClasses;
     static constexpr unsigned CacheBytes = 8192;
     static unsigned slotSize(unsigned cls) { return slotSizeOf(cls); }
-    static ZoSlotChunk** list(unsigned cls) { return &FirstNonFullChunk[cls]; }
+    static ZoSlotChunk** list(unsigned cls) { return &Unowned[cls]; }
     static ZoMutex& lock(unsigned cls) { return ZoLazyMutex(ZoMemChunkMutex[cls]); }
     static bool open(unsigned cls) {
         void* block = hostAllocBlock();
@@ -102,8 +102,8 @@ using HeapCaches = ZoThreadCaches<ZoMemPool>;
 }  // namespace
 
 unsigned ZoMemHeap::classOf(std::size_t reqsize) {
-    if (reqsize == 0 || reqsize > ChunkSizeUnit * MaxDifferentChunks)
-        return MaxDifferentChunks;
+    if (reqsize == 0 || reqsize > ChunkSizeUnit * SizeClasses)
+        return SizeClasses;
     return unsigned((reqsize - 1) / ChunkSizeUnit);
 }
 
@@ -127,7 +127,7 @@ uint16_t* ZoMemHeap::plateOf(const void* object) { return &chunkOf(object)->H.Pl
 // the signature check's raise.
 void* ZoMem::newSlow(std::size_t reqsize) {
     unsigned cls = classOf(reqsize);
-    if (cls == MaxDifferentChunks)
+    if (cls == SizeClasses)
         return ::operator new(reqsize);
     if (void* p = HeapCaches::take(cls, unsigned(reqsize)))
         return p;
@@ -138,7 +138,7 @@ void ZoMem::deleteSlow(void* place, std::size_t size) noexcept {
     if (!place)
         return;
     unsigned cls = classOf(size);
-    if (cls == MaxDifferentChunks) {
+    if (cls == SizeClasses) {
         ::operator delete(place);
         return;
     }

@@ -10,12 +10,12 @@
 namespace ZoMemHeap {
 enum : unsigned {
     ChunkSizeUnit = unsigned(ZoMem::SizeUnit),
-    MaxDifferentChunks = unsigned(ZoMem::MaxPooled / ZoMem::SizeUnit),
+    SizeClasses = unsigned(ZoMem::MaxPooled / ZoMem::SizeUnit),
     SubAllocBufSize = 65002
 };
 enum : uint16_t { ChunkSignature = ZoMem::Plate };
 
-unsigned classOf(std::size_t reqsize);  // MaxDifferentChunks for the general heap
+unsigned classOf(std::size_t reqsize);  // SizeClasses for the general heap
 unsigned liveChunks(unsigned sizeClass);
 unsigned capacity(unsigned sizeClass);  // slots per chunk
 uint16_t* plateOf(const void* object);  // signature word of a pooled object's chunk

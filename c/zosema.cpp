@@ -22,15 +22,39 @@ union Parking {
 } parking;
 
 ParkingSlot& slotOf(const void* m) { return parking.slot[(reinterpret_cast<uintptr_t>(m) >> 4) % 64]; }
+
+// Tells the core that this is a wait loop: it slows the spin down, lets a
+// second thread on the core run, and leaves the memory system to the holder.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 }  // namespace
 
+// A held mutex is mostly given back within a short critical section, so the
+// waiter first spins on its state with the pause instruction, pausing longer
+// each time (a few microseconds in all), then gives its core away a few
+// times, and only then sleeps: a short wait costs no system call and a long
+// one no core.
 void ZoMutex::lockContended() {
-    for (int spin = 0; spin < 100; ++spin) {
+    auto taken = [this] {
         uint32_t expected = Free;
-        if (itsState.load(std::memory_order_relaxed) == Free &&
-            itsState.compare_exchange_weak(expected, Held, std::memory_order_acquire, std::memory_order_relaxed))
+        return itsState.load(std::memory_order_relaxed) == Free &&
+               itsState.compare_exchange_weak(expected, Held, std::memory_order_acquire, std::memory_order_relaxed);
+    };
+    for (int spin = 0; spin < 8; ++spin) {
+        for (int i = 0; i < (1 << (spin < 4 ? spin : 4)); ++i)
+            spinPause();
+        if (taken())
             return;
+    }
+    for (int turn = 0; turn < 4; ++turn) {
         std::this_thread::yield();
+        if (taken())
+            return;
     }
     ParkingSlot& p = slotOf(this);
     std::unique_lock<std::mutex> hold(p.lock);

@@ -21,32 +21,37 @@
 
 struct ZoSlotChunk;
 
-// Internal to the library's headers; not an interface of its own. A thread's
-// cache of free slots of one size class, in front of the lock of the pool the
-// class belongs to (the small-object heap, the string storage; c/zoslots.h
-// defines the batches that fill and empty it), in two lists linked through
-// the slots' first eight bytes, newest first. Mine holds slots of the chunk
-// the cache was last filled from (Current), taken in a batch under the lock
-// and freed back to it by this thread; the slot freed last is taken first.
-// Back holds slots of other chunks freed by this thread; they go back to
-// their chunks in a batch when the list is full, and whenever the cache is
-// filled, so that a chunk emptied by a run of releases is given back to the
-// host before the next run of allocations. Reusing only Current's slots keeps
-// the slots of many chunks from pinning each of them; the one exception is
-// the slot freed last, which is always the next one taken (BackFirst). Each
-// list holds at most Limit slots; a Limit of 0 (every class before the
-// thread's first slow call, and classes whose slots are too small for the
-// link) sends every call to the pool.
+// Internal to the library's headers; not an interface of its own.
+//
+// The ABI this freezes. ZoMem's operator new and delete below are inline, so
+// every client program compiles in the layout of ZoSlotCache, the exported
+// initial-exec thread-local pointer to the calling thread's caches
+// (ZoMem::Caches), the chunk size, the size classes and the signature at the
+// start of a chunk. Changing any of them needs a new soname.
+namespace ZoHeapImpl {
+// A thread's cache of free slots of one size class, in front of the lock of
+// the pool the class belongs to (the small-object heap, the string storage;
+// c/zoslots.h fills and empties it from chunks the thread owns), in two
+// lists linked through the slots' first eight bytes, newest first. Mine
+// holds slots of the chunk the cache fills from (Current), which the thread
+// owns, so it may hold all of them; Fresh to FreshEnd are Current's
+// never-used slots taken in one piece; the slot freed last is taken first.
+// Back holds slots of other chunks freed by this thread, at most Limit of
+// them; they go back to their chunks in a batch when the list is full and
+// whenever the cache is filled. Reusing only Current's slots keeps the slots
+// of many chunks from pinning each of them; the one exception is the slot
+// freed last, which is always the next one taken (BackFirst). A Limit of 0
+// (every class before the thread's first slow call, and classes whose slots
+// are too small for the link) sends every call to the pool.
 struct alignas(64) ZoSlotCache {  // one cache line
     // Chunks are blocks of ChunkBytes at multiples of ChunkBytes.
     static constexpr std::size_t ChunkBytes = 65536;
 
     void* Mine;
-    uint32_t MineHeld;
-    uint32_t Limit;
     ZoSlotChunk* Current;
     void* Back;
     uint32_t BackHeld;
+    uint32_t Limit;
     bool BackFirst;        // the slot freed last went to Back
     unsigned char* Fresh;  // never-used slots of Current taken in one piece, up to FreshEnd
     unsigned char* FreshEnd;
@@ -74,7 +79,6 @@ struct alignas(64) ZoSlotCache {  // one cache line
             --BackHeld;
         } else if ((p = Mine) != nullptr) {
             Mine = linkOf(p);
-            --MineHeld;
         } else if (Fresh != FreshEnd) {
             p = Fresh;
             Fresh += slotSize;
@@ -90,14 +94,11 @@ struct alignas(64) ZoSlotCache {  // one cache line
 #endif
         return p;
     }
-    // Caches a freed slot; false when its list is full.
+    // Caches a freed slot; false when Back is full, or Limit 0.
     bool push(void* p, unsigned slotSize) {
         if (chunkOf(p) == Current) {
-            if (MineHeld >= Limit)
-                return false;
             link(p, Mine, slotSize);
             Mine = p;
-            ++MineHeld;
             BackFirst = false;
             return true;
         }
@@ -110,35 +111,22 @@ struct alignas(64) ZoSlotCache {  // one cache line
         return true;
     }
 
-    // The batches, with the pool's lock held (c/zoslots.h).
-    template <class Release> void returnBack(Release release);
-    inline void fill(ZoSlotChunk** first, unsigned n);
-    template <class Release> void makeRoom(void* p, Release release);
-    template <class Release> void empty(Release release);
-    template <class Release> static void giveBack(void* p, Release release);
-
-private:
-    template <class Release> static void drain(void*& list, uint32_t& held, unsigned keep, Release release);
-    // The link of a slot leaving the list, read before the slot is used.
+    // The links of the lists: linkOf reads the link of a slot leaving its
+    // list, before the slot is used; link writes one and poisons the slot's
+    // slotSize bytes.
     static void* linkOf(void* p) {
         ZoUnpoison(p, sizeof(void*));
         void* next;
         std::memcpy(&next, p, sizeof next);
         return next;
     }
-    // The link of a slot that stays on the list: read, and poisoned again.
-    static void* peek(void* p) {
-        void* next = linkOf(p);
-        ZoPoison(p, sizeof(void*));
-        return next;
-    }
-    static void poke(void* p, void* next) { link(p, next, sizeof(void*)); }
     static void link(void* p, void* next, unsigned slotSize) {
         ZoUnpoison(p, sizeof(void*));
         std::memcpy(p, &next, sizeof next);
         ZoPoison(p, slotSize);
     }
 };
+}  // namespace ZoHeapImpl
 
 class ZO_API ZoMem {
 public:
@@ -162,7 +150,7 @@ public:
     static void operator delete(void* place, std::size_t size) noexcept {
         if (place && size - 1 < MaxPooled) {
             uint16_t plate;
-            std::memcpy(&plate, ZoSlotCache::chunkOf(place), sizeof plate);
+            std::memcpy(&plate, ZoHeapImpl::ZoSlotCache::chunkOf(place), sizeof plate);
             const unsigned cls = unsigned((size - 1) / SizeUnit);
             if (plate == Plate && Caches[cls].push(place, SizeUnit * cls + SizeUnit))
                 return;
@@ -187,7 +175,7 @@ private:
     static void deleteSlow(void* place, std::size_t size) noexcept;
     // The calling thread's caches, one per size class; caches of Limit 0
     // until its first slow call (zomem.cpp).
-    static __thread ZoSlotCache* Caches __attribute__((tls_model("initial-exec")));
+    static __thread ZoHeapImpl::ZoSlotCache* Caches __attribute__((tls_model("initial-exec")));
 };
 
 #endif

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -135,11 +138,11 @@ TEST(ZoMemHeap, DerivedClassesAllocateAlignedAndDestroyThroughTheBase) {
 }
 
 TEST(ZoMemHeap, LargeObjectsUseTheGeneralHeap) {
-    unsigned before[ZoMemHeap::MaxDifferentChunks];
-    for (unsigned k = 0; k < ZoMemHeap::MaxDifferentChunks; ++k)
+    unsigned before[ZoMemHeap::SizeClasses];
+    for (unsigned k = 0; k < ZoMemHeap::SizeClasses; ++k)
         before[k] = ZoMemHeap::liveChunks(k);
     ZoMem* b = new Big;
-    for (unsigned k = 0; k < ZoMemHeap::MaxDifferentChunks; ++k)
+    for (unsigned k = 0; k < ZoMemHeap::SizeClasses; ++k)
         EXPECT_EQ(ZoMemHeap::liveChunks(k), before[k]) << k;
     delete b;  // through the base: the sized release sends it back to the general heap
 }
@@ -350,4 +353,224 @@ TEST(ZoMemConcurrent, ObjectsFreedByAnotherThreadGoBackToTheirChunks) {
     EXPECT_EQ(ZoMemHeap::liveChunks(ZoMemHeap::classOf(sizeof(String))), 0u);
     for (unsigned k = 1; k <= 12; ++k)
         EXPECT_EQ(ChunkSetType::liveChunks(k), 0u) << k;
+}
+
+namespace {
+// What the stress test passes around: an object or a String whose bytes
+// follow from its seed, so that any slot handed out twice, or written after
+// it was freed, shows.
+struct Piece {
+    ZoMem* object = nullptr;
+    String* text = nullptr;
+    uint32_t seed = 0;
+};
+template <std::size_t N> struct Filled : ZoMem {
+    unsigned char bytes[N - sizeof(ZoMem)];
+    explicit Filled(uint32_t seed) {
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed + i);
+    }
+    bool intact(uint32_t seed) const {
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            if (bytes[i] != static_cast<unsigned char>(seed + i))
+                return false;
+        return true;
+    }
+};
+using Small = Filled<24>;
+using Medium = Filled<56>;
+using Large = Filled<200>;
+
+Piece makePiece(uint32_t seed) {
+    Piece p;
+    p.seed = seed;
+    switch (seed % 4) {
+    case 0:
+        p.object = new Small(seed);
+        break;
+    case 1:
+        p.object = new Medium(seed);
+        break;
+    case 2:
+        p.object = new Large(seed);
+        break;
+    default:
+        p.text = new String(char('a' + seed % 26), uint16_t(1 + seed % 300));
+        break;
+    }
+    return p;
+}
+bool intact(const Piece& p) {
+    switch (p.seed % 4) {
+    case 0:
+        return static_cast<Small*>(p.object)->intact(p.seed);
+    case 1:
+        return static_cast<Medium*>(p.object)->intact(p.seed);
+    case 2:
+        return static_cast<Large*>(p.object)->intact(p.seed);
+    default:
+        return *p.text == String(char('a' + p.seed % 26), uint16_t(1 + p.seed % 300));
+    }
+}
+void freePiece(const Piece& p) {
+    delete p.object;
+    delete p.text;
+}
+
+void expectNoChunks() {
+    for (unsigned cls : {ZoMemHeap::classOf(sizeof(Small)), ZoMemHeap::classOf(sizeof(Medium)),
+                         ZoMemHeap::classOf(sizeof(Large)), ZoMemHeap::classOf(sizeof(String))})
+        EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u) << cls;
+    for (unsigned k = 1; k <= 12; ++k)
+        EXPECT_EQ(ChunkSetType::liveChunks(k), 0u) << k;
+}
+}  // namespace
+
+// Eight threads make objects and Strings, free some, and pass others to each
+// other, for about two seconds; half of them end halfway, leaving what they
+// made with the others. Every piece must keep its bytes until the thread
+// that holds it frees it, and every chunk must be gone at the end.
+TEST(ZoMemConcurrent, EightThreadsTakeFreeAndPassObjectsAndStrings) {
+    constexpr int Threads = 8;
+    struct Inbox {
+        std::mutex m;
+        std::vector<Piece> pieces;
+    } inbox[Threads];
+    std::atomic<int> damaged{0};
+    const auto start = std::chrono::steady_clock::now();
+    auto work = [&](int self) {
+        std::mt19937 rng(uint32_t(self) + 100);
+        const auto stop = start + std::chrono::milliseconds(self < Threads / 2 ? 1000 : 2000);
+        std::vector<Piece> held;
+        auto drop = [&](std::size_t i) {
+            if (!intact(held[i]))
+                ++damaged;
+            freePiece(held[i]);
+            held[i] = held.back();
+            held.pop_back();
+        };
+        auto pass = [&](int to, std::size_t n) {
+            std::lock_guard<std::mutex> hold(inbox[to].m);
+            for (; n > 0 && !held.empty(); --n) {
+                inbox[to].pieces.push_back(held.back());
+                held.pop_back();
+            }
+        };
+        while (std::chrono::steady_clock::now() < stop) {
+            for (int i = 0; i < 200; ++i) {
+                const unsigned r = rng() % 8;
+                if (r < 4 || held.empty())
+                    held.push_back(makePiece(rng()));
+                else if (r < 7)
+                    drop(rng() % held.size());
+                else
+                    pass(int(rng() % Threads), 1 + rng() % 50);
+            }
+            std::vector<Piece> in;
+            {
+                std::lock_guard<std::mutex> hold(inbox[self].m);
+                in.swap(inbox[self].pieces);
+            }
+            held.insert(held.end(), in.begin(), in.end());
+            while (held.size() > 3000)
+                drop(rng() % held.size());
+        }
+        if (self < Threads / 2) {
+            pass(Threads / 2 + self, held.size());  // ends with its pieces alive in another thread
+            return;
+        }
+        for (;;) {  // the last threads free what they hold and what reaches them
+            while (!held.empty())
+                drop(held.size() - 1);
+            std::lock_guard<std::mutex> hold(inbox[self].m);
+            if (inbox[self].pieces.empty() &&
+                std::chrono::steady_clock::now() > start + std::chrono::milliseconds(2100))
+                return;
+            held.swap(inbox[self].pieces);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back(work, t);
+    for (auto& t : threads)
+        t.join();
+    for (Inbox& box : inbox) {  // passed to a thread that had already finished
+        for (const Piece& p : box.pieces) {
+            EXPECT_TRUE(intact(p));
+            freePiece(p);
+        }
+    }
+    EXPECT_EQ(damaged.load(), 0);
+    expectNoChunks();
+}
+
+// A thread that ends leaves its chunks to every thread: the objects it made
+// and left alive keep their slots, and the free slots around them are reused
+// before the heap asks the host for a chunk.
+TEST(ZoMemConcurrent, ChunksOfAThreadThatEndedServeTheOthers) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob40));
+    const unsigned cap = ZoMemHeap::capacity(cls);
+    ASSERT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    std::vector<Blob40*> left;
+    std::thread maker([&] {
+        std::vector<Blob40*> v;
+        for (unsigned i = 0; i < 2 * cap; ++i)
+            v.push_back(new Blob40);
+        for (unsigned i = 0; i < v.size(); ++i) {
+            if (i % 2)
+                left.push_back(v[i]);
+            else
+                delete v[i];
+        }
+    });
+    maker.join();
+    const unsigned chunks = ZoMemHeap::liveChunks(cls);
+    EXPECT_GE(chunks, 2u);
+    std::vector<Blob40*> again;
+    for (unsigned i = 0; i < cap / 2; ++i)
+        again.push_back(new Blob40);
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), chunks);
+    for (Blob40* b : left)
+        delete b;
+    for (Blob40* b : again)
+        delete b;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+}
+
+// A chunk whose every slot was handed out, and whose objects another thread
+// frees, goes back to the host while its owner still runs, idle.
+TEST(ZoMemConcurrent, AFullChunkEmptiedByAnotherThreadGoesWithoutItsOwner) {
+    const unsigned cls = ZoMemHeap::classOf(sizeof(Blob40));
+    const unsigned cap = ZoMemHeap::capacity(cls);
+    ASSERT_EQ(ZoMemHeap::liveChunks(cls), 0u);
+    std::mutex m;
+    std::condition_variable cv;
+    bool made = false, freed = false;
+    std::vector<Blob40*> full;
+    Blob40* last = nullptr;
+    std::thread owner([&] {
+        for (unsigned i = 0; i < cap; ++i)
+            full.push_back(new Blob40);
+        last = new Blob40;  // from a second chunk: the first is full
+        std::unique_lock<std::mutex> hold(m);
+        made = true;
+        cv.notify_all();
+        cv.wait(hold, [&] { return freed; });
+        delete last;
+    });
+    {
+        std::unique_lock<std::mutex> hold(m);
+        cv.wait(hold, [&] { return made; });
+    }
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 2u);
+    for (Blob40* b : full)
+        delete b;
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 1u);
+    {
+        std::lock_guard<std::mutex> hold(m);
+        freed = true;
+        cv.notify_all();
+    }
+    owner.join();
+    EXPECT_EQ(ZoMemHeap::liveChunks(cls), 0u);
 }
