@@ -16,10 +16,11 @@
 // Offsets name the first byte of a line: p0 of the line just read, p1 of the
 // one after it.
 //
-// A batch records its changes (ZoIniJournal). Its sync reads the file again
-// under the lock and applies them there: a batch of immediate changes one by
-// one with the immediate writers, any other batch as one edit of the net
-// changes (editBatch). Memory then takes what the written text reads as
+// The immediate changes edit the text as lines (EditText). A batch records
+// its changes (ZoIniJournal); its sync reads the file again under the lock
+// and applies them there: a batch of immediate changes one by one, as the
+// immediate writers do, any other batch as one edit of its net changes
+// (BatchEdit). Memory then takes what the written text reads as
 // (ZoIni::mergeText), keeping every line object that stays.
 #include "zoiniint.h"
 
@@ -637,132 +638,155 @@ std::vector<const ZoIniLine*> unmatchedPuts(const NetSection& s, const std::unor
 // others dropped) or inserted, sorted, after the last header or entry of the
 // section's last block; keys and sections removed are dropped; new sections
 // are appended, sorted by name. Every other line stays byte for byte.
-bool editBatch(const std::string& text, std::string& out, const Net& net, unsigned options) {
-    const char* eol = fileEol(text);
-    const bool style = options & ZoIniKeepStyle;
-    Lines l(text, options);
+class BatchEdit {
+public:
+    BatchEdit(const std::string& aText, const Net& aNet, unsigned options)
+        : text(aText), net(aNet), opts(options), eol(fileEol(aText)), l(aText, options) {}
 
-    // Per section of the batch: the keys met, where new keys go in out, and
-    // the style they copy.
+    // false when the text stays as it is.
+    bool run(std::string& out) {
+        copyLines();
+        insertKeys(out);
+        appendSections(out);
+        return out != text;
+    }
+
+private:
+    // Per section of the batch: the keys met, where new keys go in the
+    // first pass's output, and the style they copy.
     struct Place {
         std::unordered_map<std::string, bool> matched;
         uint64_t at = UINT64_MAX;
         LineAt last;
     };
-    std::map<std::string, Place> places;
-    places[std::string()].at = l.start;
-    LineAt fileLast;
 
-    out.reserve(text.size() + 256);
-    out.assign(text, 0, l.start);
-    std::string curName;
-    const NetSection* cur = nullptr;
-    bool curRemoved = false;
-    auto find = [&net](const std::string& name) -> const NetSection* {
+    const NetSection* find(const std::string& name) const {
         const auto it = net.find(name);
         return it == net.end() ? nullptr : &it->second;
-    };
-    cur = find(curName);
-    Place* place = &places[curName];
-    uint64_t comments = UINT64_MAX;  // comment lines of a removed section, kept when a header follows
-    std::string key;
-    while (l.next()) {
-        if (l.isHeader()) {
-            std::string name = lowName(l.t.sect, l.t.sectLen);
-            if (name != curName) {
-                // In the style mode, comments directly above the header of
-                // another section belong to it.
-                if (curRemoved && style && comments != UINT64_MAX)
-                    add(out, text.data() + comments, l.p0 - comments);
-                curName.swap(name);
-                cur = find(curName);
-                curRemoved = cur && cur->removed;
-                place = cur && !curRemoved ? &places[curName] : nullptr;
-            }
-        }
-        if (curRemoved) {
-            if (!l.t.comment)
-                comments = UINT64_MAX;
-            else if (comments == UINT64_MAX)
-                comments = l.p0;
-            continue;
-        }
-        bool copy = true;
-        if (l.isKey()) {
-            fileLast = LineAt(l);
-            if (cur) {
-                key = lowName(l.t.key, l.t.keyLen);
-                const auto it = cur->keys.find(key);
-                if (it != cur->keys.end()) {
-                    bool& seen = place->matched[key];
-                    const ZoIniLine* put = it->second;
-                    copy = false;
-                    if (put && !seen) {
-                        const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);
-                        copy = put->val.len() == vn && std::memcmp(put->val.C(), l.t.val, vn) == 0;
-                        if (!copy)
-                            add(out, rewritten(LineAt(l), *put, options, true));
-                    }
-                    seen = true;
+    }
+    NewStyle styleAfter(const LineAt& last) const {
+        return (opts & ZoIniKeepStyle) ? NewStyle(last ? last : fileLast) : NewStyle();
+    }
+
+    // First pass: every line copied, rewritten or dropped; where each
+    // section of the batch ends.
+    void copyLines() {
+        places[std::string()].at = l.start;
+        pass.reserve(text.size() + 256);
+        pass.assign(text, 0, std::size_t(l.start));
+        std::string curName;
+        const NetSection* cur = find(curName);
+        bool curRemoved = false;
+        Place* place = &places[curName];
+        uint64_t comments = UINT64_MAX;  // comment lines of a removed section, kept when a header follows
+        std::string key;
+        while (l.next()) {
+            if (l.isHeader()) {
+                std::string name = lowName(l.t.sect, l.t.sectLen);
+                if (name != curName) {
+                    // In the style mode, comments directly above the header
+                    // of another section belong to it.
+                    if (curRemoved && (opts & ZoIniKeepStyle) && comments != UINT64_MAX)
+                        add(pass, text.data() + comments, std::size_t(l.p0 - comments));
+                    curName.swap(name);
+                    cur = find(curName);
+                    curRemoved = cur && cur->removed;
+                    place = cur && !curRemoved ? &places[curName] : nullptr;
                 }
             }
-        }
-        if (copy)
-            add(out, text.data() + l.p0, l.p1 - l.p0);
-        if (cur && l.t.kind != ZoIniText::Blank) {
-            place->at = out.size();
-            if (l.isKey())
-                place->last = LineAt(l);
+            if (curRemoved) {
+                if (!l.t.comment)
+                    comments = UINT64_MAX;
+                else if (comments == UINT64_MAX)
+                    comments = l.p0;
+                continue;
+            }
+            bool copy = true;
+            if (l.isKey()) {
+                fileLast = LineAt(l);
+                if (cur) {
+                    key = lowName(l.t.key, l.t.keyLen);
+                    const auto it = cur->keys.find(key);
+                    if (it != cur->keys.end()) {
+                        bool& seen = place->matched[key];
+                        const ZoIniLine* put = it->second;
+                        copy = false;
+                        if (put && !seen) {
+                            const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);
+                            copy = put->val.len() == vn && std::memcmp(put->val.C(), l.t.val, vn) == 0;
+                            if (!copy)
+                                add(pass, rewritten(LineAt(l), *put, opts, true));
+                        }
+                        seen = true;
+                    }
+                }
+            }
+            if (copy)
+                add(pass, text.data() + l.p0, std::size_t(l.p1 - l.p0));
+            if (cur && l.t.kind != ZoIniText::Blank) {
+                place->at = pass.size();
+                if (l.isKey())
+                    place->last = LineAt(l);
+            }
         }
     }
 
-    // The keys the text lacks, sorted, after the last header or entry of each
-    // section's last block; their offsets in out, in order.
-    std::vector<std::pair<uint64_t, const std::string*>> inserts;
-    for (const auto& p : places)
-        if (p.second.at != UINT64_MAX) {
-            const NetSection* s = find(p.first);
-            if (s && !s->removed && s->hasPuts())
-                inserts.push_back({p.second.at, &p.first});
+    // Second pass: the keys the text lacks, sorted, after the last header or
+    // entry of each section's last block.
+    void insertKeys(std::string& out) {
+        std::vector<std::pair<uint64_t, const std::string*>> inserts;
+        for (const auto& p : places)
+            if (p.second.at != UINT64_MAX) {
+                const NetSection* s = find(p.first);
+                if (s && !s->removed && s->hasPuts())
+                    inserts.push_back({p.second.at, &p.first});
+            }
+        std::sort(inserts.begin(), inserts.end());
+        out.reserve(pass.size() + 256);
+        uint64_t from = 0;
+        for (const auto& ins : inserts) {
+            const Place& p = places[*ins.second];
+            const std::vector<const ZoIniLine*> lines = unmatchedPuts(*find(*ins.second), p.matched);
+            if (lines.empty())
+                continue;
+            add(out, pass.data() + from, std::size_t(ins.first - from));
+            from = ins.first;
+            endOpenLine(out, std::size_t(l.start), eol);
+            const NewStyle st = styleAfter(p.last);
+            for (const ZoIniLine* line : lines)
+                add(out, newEntry(*line, st, eol));
         }
-    std::sort(inserts.begin(), inserts.end());
-    std::string out2;
-    out2.reserve(out.size() + 256);
-    uint64_t from = 0;
-    for (const auto& ins : inserts) {
-        const Place& p = places[*ins.second];
-        const std::vector<const ZoIniLine*> lines = unmatchedPuts(*find(*ins.second), p.matched);
-        if (lines.empty())
-            continue;
-        add(out2, out.data() + from, ins.first - from);
-        from = ins.first;
-        endOpenLine(out2, l.start, eol);
-        const NewStyle st = style ? NewStyle(p.last ? p.last : fileLast) : NewStyle();
-        for (const ZoIniLine* line : lines)
-            add(out2, newEntry(*line, st, eol));
+        add(out, pass.data() + from, std::size_t(pass.size() - from));
     }
-    add(out2, out.data() + from, out.size() - from);
 
     // New sections at the end, by name, each after a blank line.
-    static const std::unordered_map<std::string, bool> none;
-    for (const auto& s : net) {
-        const auto p = places.find(s.first);
-        const bool inText = p != places.end() && p->second.at != UINT64_MAX && !s.second.removed;
-        if (inText)
-            continue;
-        const std::vector<const ZoIniLine*> lines = unmatchedPuts(s.second, none);
-        if (lines.empty())
-            continue;
-        if (!endsWithBlank(out2, l.start))
-            add(out2, eol);
-        add(out2, header(s.second.name, eol));
-        const NewStyle st = style ? NewStyle(fileLast) : NewStyle();
-        for (const ZoIniLine* line : lines)
-            add(out2, newEntry(*line, st, eol));
+    void appendSections(std::string& out) const {
+        static const std::unordered_map<std::string, bool> none;
+        for (const auto& s : net) {
+            const auto p = places.find(s.first);
+            if (p != places.end() && p->second.at != UINT64_MAX && !s.second.removed)
+                continue;  // in the text
+            const std::vector<const ZoIniLine*> lines = unmatchedPuts(s.second, none);
+            if (lines.empty())
+                continue;
+            if (!endsWithBlank(out, std::size_t(l.start)))
+                add(out, eol);
+            add(out, header(s.second.name, eol));
+            const NewStyle st = styleAfter(LineAt());
+            for (const ZoIniLine* line : lines)
+                add(out, newEntry(*line, st, eol));
+        }
     }
-    out.swap(out2);
-    return out != text;
-}
+
+    const std::string& text;
+    const Net& net;
+    const unsigned opts;
+    const char* const eol;
+    Lines l;
+    std::map<std::string, Place> places;
+    LineAt fileLast;   // the text's last entry
+    std::string pass;  // the first pass's output
+};
 
 bool refused() {
     errno = EINVAL;
@@ -872,7 +896,8 @@ bool ZoIni::doSyncBunch() {
     auto edit = [&](std::string& text, std::string& out) {
         if (editing)
             return editInOrder(text, out, changes.data(), changes.size(), opts);
-        return editBatch(text, out, netOf(changes), opts);
+        const Net net = netOf(changes);
+        return BatchEdit(text, net, opts).run(out);
     };
     // A sync that fails keeps the changes pending for the next one.
     if (!changeFile(fName, edit, [this](const std::string& text) { mergeText(text.data(), text.size()); }))

@@ -1,6 +1,8 @@
 // Tour: a commented INI file read, changed one entry at a time and then in
 // one batch, and printed before and after: the comments and the layout of
-// every line the changes do not concern stay as they were.
+// every line the changes do not concern stay as they were. Then a Linux
+// program's file, with LF line ends and "#" comments, changed in the mode
+// that keeps the style of the lines it writes.
 #include "tour.h"
 
 #include "zoini.h"
@@ -8,6 +10,7 @@
 #include "zout.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 void show(const char* title, const String& name) {
@@ -56,5 +59,23 @@ void tourIni() {
     std::printf("theme reads back as \"%s\" (the quotes keep its blanks)\n", ini["display"]["theme"].C());
 
     ZoDeleteFile(name);
+
+    // New text with LF line ends, as Linux programs write it.
+    ZoSetLineEnd(ZoLineEndLf);
+    String conf = ZoFullName(dir, "server", "conf");
+    ZoCreateFile(conf, "# written by hand\n"
+                       "[server] # the main one\n"
+                       "    host   = 0.0.0.0\n"
+                       "    port   = 80\n"
+                       "#   debug  = yes\n");
+    show("a Linux file before", conf);
+    ZoIni server(conf, ZoIniHashComments | ZoIniHeaderComments | ZoIniKeepStyle);
+    server.put("Server", "PORT", "8080");  // only the value changes: "    port   = 8080"
+    server.put("server", "workers", "4");  // "    workers = 4", in the style of the section
+    show("after", conf);
+    const String bytes = ZoReadFile(conf);
+    std::printf("lines end in LF alone: %s\n", std::strchr(bytes.C(), '\r') ? "no" : "yes");
+    ZoSetLineEnd(ZoLineEndCrLf);
+    ZoDeleteFile(conf);
     std::printf("cleaned up: %s\n", ZoDeleteDir(dir) ? "yes" : "no");
 }
