@@ -42,14 +42,19 @@ inline bool isEol(char c) { return c == '\n' || c == '\r'; }
 inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
 inline char lowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
 
-// Whether the text at p, trimmed, is low (a trimmed, lower-case text) in any case.
-bool sameName(const char* p, std::size_t n, const String& low) {
+// n bytes at p less the white space at either end.
+void trim(const char*& p, std::size_t& n) {
     while (n && isWhite(static_cast<unsigned char>(*p))) {
         ++p;
         --n;
     }
     while (n && isWhite(static_cast<unsigned char>(p[n - 1])))
         --n;
+}
+
+// Whether the text at p, trimmed, is low (a trimmed, lower-case text) in any case.
+bool sameName(const char* p, std::size_t n, const String& low) {
+    trim(p, n);
     if (n != low.len())
         return false;
     const char* l = low.C();
@@ -61,12 +66,7 @@ bool sameName(const char* p, std::size_t n, const String& low) {
 
 // n bytes at p as a trimmed, lower-case name.
 std::string lowName(const char* p, std::size_t n) {
-    while (n && isWhite(static_cast<unsigned char>(*p))) {
-        ++p;
-        --n;
-    }
-    while (n && isWhite(static_cast<unsigned char>(p[n - 1])))
-        --n;
+    trim(p, n);
     std::string s(p, n);
     for (char& c : s)
         c = lowerAscii(c);
