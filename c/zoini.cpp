@@ -264,13 +264,22 @@ void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol) 
 ZoIniPutCheck ZoIniCheckPut(const String& section, const String& key, const String& value, unsigned options) {
     if (hasNL(section) || hasNL(key) || hasNL(value))
         return ZoIniPutLineBreak;
-    const String sec = section.trim(), k = key.trim();
+    return ZoIniCheckTrimmed(section.trim(), key.trim(), value, options);
+}
+
+ZoIniPutCheck ZoIniCheckTrimmed(const String& sec, const String& k, const String& value, unsigned options) {
     if (k.empty())
         return ZoIniPutEmptyKey;
     const std::size_t valLen = std::size_t(value.len()) + (ZoIniNeedsQuotes(value.C(), value.len()) ? 2 : 0);
     if (std::size_t(sec.len()) + 2 > String::MaxLength || std::size_t(k.len()) + 1 + valLen > String::MaxLength)
         return ZoIniPutTooLong;
-    // The entry line as put writes it must read as this key and value.
+    // The entry line as put writes it must read as this key and value. With
+    // the value quoted as it needs, only the key's first character (a
+    // comment, a header, a byte order mark) or an "=" in it can make it read
+    // otherwise: other keys need not be read.
+    const unsigned char first = static_cast<unsigned char>(k.C()[0]);
+    if (first != ';' && first != '#' && first != '[' && first != 0xEF && !std::memchr(k.C(), '=', k.len()))
+        return ZoIniPutOk;
     std::string line(k.C(), k.len());
     line += '=';
     ZoIniAppendValue(line, value);

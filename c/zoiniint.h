@@ -135,6 +135,9 @@ bool hasNL(const String& s);
 bool ZoIniNeedsQuotes(const char* v, std::size_t n);
 // The value as an entry line holds it (quoted when it needs it).
 void ZoIniAppendValue(std::string& out, const String& val);
+// ZoIniCheckPut of a section and a key already trimmed, line breaks looked
+// for before trimming.
+ZoIniPutCheck ZoIniCheckTrimmed(const String& sec, const String& key, const String& value, unsigned options);
 // The canonical line of an entry: key, "=", the value, then eol.
 void ZoIniAppendEntry(std::string& out, const ZoIniLine& line, const char* eol);
 // How the content of one line (from its first character that is not white

@@ -531,10 +531,10 @@ private:
 };
 
 // Reads the file under its lock and hands its text to edit, which fills out
-// (or edits the text in place and swaps it into out) and says whether there
-// is anything to write; false when the file could not be locked, read or
-// written, with errno from the step that failed (the platform keeps it
-// across unlocking). done(text) then gets the text the file holds.
+// and says whether there is anything to write; false when the file could not
+// be locked, read or written, with errno from the step that failed (the
+// platform keeps it across unlocking). done(text) then gets the text the file
+// holds, still under the lock. Running out of memory raises "Out of memory".
 template <class Edit, class Done> bool changeFile(const String& name, Edit edit, Done done) {
     FileChange change(name);
     std::string text, out;
@@ -545,10 +545,10 @@ template <class Edit, class Done> bool changeFile(const String& name, Edit edit,
             out.swap(text);
         else if (!change.commit(out))
             return false;
+        done(out);
     } catch (const std::bad_alloc&) {
         ZoCheckNew(static_cast<void*>(nullptr));  // raises "Out of memory"
     }
-    done(out);
     return true;
 }
 
@@ -587,13 +587,16 @@ bool editInOrder(const std::string& text, std::string& out, const ZoIniChange* c
 // The net effect of a batch on one section: whether it was removed (before
 // any of the puts that follow), and each key's last change.
 struct NetSection {
+    struct Key {
+        const ZoIniLine* put;       // the line put, or null for a key removed
+        mutable bool seen = false;  // met in the text by the sync
+    };
     String name;  // trimmed, lower case
     bool removed = false;
-    // Lower-case key -> the line put, or null for a key removed.
-    std::unordered_map<std::string, const ZoIniLine*> keys;
+    std::unordered_map<std::string, Key> keys;  // by lower-case key
     bool hasPuts() const {
         for (const auto& k : keys)
-            if (k.second)
+            if (k.second.put)
                 return true;
         return false;
     }
@@ -602,17 +605,25 @@ using Net = std::map<std::string, NetSection>;  // by trimmed, lower-case name
 
 Net netOf(const std::vector<ZoIniChange>& changes) {
     Net net;
+    NetSection* last = nullptr;
+    const String* lastName = nullptr;
     for (const ZoIniChange& c : changes) {
-        NetSection& s = net[std::string(c.sect.lower().C(), c.sect.len())];
-        s.name = c.sect.lower();
+        // Changes come in runs of one section.
+        if (!lastName || *lastName != c.sect) {
+            const String low = c.sect.lower();
+            last = &net[std::string(low.C(), low.len())];
+            last->name = low;
+            lastName = &c.sect;
+        }
+        NetSection& s = *last;
         const std::string key(c.line->lcase.C(), c.line->lcase.len());
         switch (c.kind) {
         case ZoIniChange::Put:
         case ZoIniChange::PutChanged:
-            s.keys[key] = c.line.p();
+            s.keys[key] = {c.line.p()};
             break;
         case ZoIniChange::RemoveEntry:
-            s.keys[key] = nullptr;
+            s.keys[key] = {nullptr};
             break;
         case ZoIniChange::RemoveSection:
             s.removed = true;
@@ -623,12 +634,12 @@ Net netOf(const std::vector<ZoIniChange>& changes) {
     return net;
 }
 
-// The batch's puts that the text did not hold, sorted by lower-case key.
-std::vector<const ZoIniLine*> unmatchedPuts(const NetSection& s, const std::unordered_map<std::string, bool>& matched) {
+// The batch's puts that the text did not show, sorted by lower-case key.
+std::vector<const ZoIniLine*> unmatchedPuts(const NetSection& s) {
     std::vector<const ZoIniLine*> lines;
     for (const auto& k : s.keys)
-        if (k.second && !matched.count(k.first))
-            lines.push_back(k.second);
+        if (k.second.put && !k.second.seen)
+            lines.push_back(k.second.put);
     std::sort(lines.begin(), lines.end(), [](const ZoIniLine* a, const ZoIniLine* b) { return a->lcase < b->lcase; });
     return lines;
 }
@@ -652,10 +663,9 @@ public:
     }
 
 private:
-    // Per section of the batch: the keys met, where new keys go in the
-    // first pass's output, and the style they copy.
+    // Per section of the batch: where new keys go in the first pass's
+    // output, and the style they copy.
     struct Place {
-        std::unordered_map<std::string, bool> matched;
         uint64_t at = UINT64_MAX;
         LineAt last;
     };
@@ -708,8 +718,8 @@ private:
                     key = lowName(l.t.key, l.t.keyLen);
                     const auto it = cur->keys.find(key);
                     if (it != cur->keys.end()) {
-                        bool& seen = place->matched[key];
-                        const ZoIniLine* put = it->second;
+                        bool& seen = it->second.seen;
+                        const ZoIniLine* put = it->second.put;
                         copy = false;
                         if (put && !seen) {
                             const std::size_t vn = std::min<std::size_t>(l.t.valLen, String::MaxLength);
@@ -746,7 +756,7 @@ private:
         uint64_t from = 0;
         for (const auto& ins : inserts) {
             const Place& p = places[*ins.second];
-            const std::vector<const ZoIniLine*> lines = unmatchedPuts(*find(*ins.second), p.matched);
+            const std::vector<const ZoIniLine*> lines = unmatchedPuts(*find(*ins.second));
             if (lines.empty())
                 continue;
             add(out, pass.data() + from, std::size_t(ins.first - from));
@@ -761,12 +771,11 @@ private:
 
     // New sections at the end, by name, each after a blank line.
     void appendSections(std::string& out) const {
-        static const std::unordered_map<std::string, bool> none;
         for (const auto& s : net) {
             const auto p = places.find(s.first);
             if (p != places.end() && p->second.at != UINT64_MAX && !s.second.removed)
                 continue;  // in the text
-            const std::vector<const ZoIniLine*> lines = unmatchedPuts(s.second, none);
+            const std::vector<const ZoIniLine*> lines = unmatchedPuts(s.second);
             if (lines.empty())
                 continue;
             if (!endsWithBlank(out, std::size_t(l.start)))
@@ -820,10 +829,13 @@ bool ZoIni::change(int kind, const String& sect, const ZoIniLinePtr& line) {
 }
 
 bool ZoIni::putLine(const String& section, const String& entry, const String& value, bool keepSame) {
-    if (ZoIniCheckPut(section, entry, value, opts) != ZoIniPutOk)
+    // Line breaks first: trimming would take away one at an end.
+    if (hasNL(section) || hasNL(entry) || hasNL(value))
         return refused();
     const String sec = section.trim();
     const ZoIniLinePtr line(entry.trim(), value);
+    if (ZoIniCheckTrimmed(sec, line->key, value, opts) != ZoIniPutOk)
+        return refused();
     if (!change(keepSame ? ZoIniChange::PutChanged : ZoIniChange::Put, sec, line))
         return false;
     // A batch's journal keeps a line of its own, which later changes of
