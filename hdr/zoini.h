@@ -255,7 +255,8 @@ public:
     // Writes pending batched changes (true at once when none are pending).
     // When the write fails (errno the cause, as for put) the changes stay
     // pending for the next try. Of a key that stands more than once in a
-    // section, the file keeps the first line, with the value a lookup gives.
+    // section and that a startBunch batch put, the file keeps the first line,
+    // with the value put.
     bool doSyncBunch();
     // maySyncBunch(), then one batch fewer; its result.
     bool endBunch();
@@ -274,7 +275,8 @@ protected:
     // Writes a change (a ZoIniChange::Kind, its arguments checked) to the
     // file, or adds it to the open batch; false when the write failed.
     bool change(int kind, const String& sect, const ZoIniLinePtr& line);
-    // Makes memory agree with the file's text as the last sync wrote it.
+    // Makes memory agree with the text a sync left in the file, keeping the
+    // sections and lines that stay.
     void mergeText(const char* text, std::size_t n);
 
     ZoDict<ZoIniSection> ini;  // the sections by trimmed, lower-case name
