@@ -3,8 +3,9 @@
 # with AddressSanitizer + UndefinedBehaviorSanitizer (every test), with
 # ThreadSanitizer (the concurrency tests), and optimised with clang++ (with
 # the libFuzzer harnesses too), after checking that the sources follow
-# .clang-format and that the internal headers' guards have one form. Every
-# build makes warnings errors. Any failure stops the run.
+# .clang-format, that each folder includes only what it may and that the
+# internal headers' guards have one form. Every build makes warnings errors.
+# Any failure stops the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${ZOUT_JOBS:-$(nproc)}  # ZOUT_JOBS: fewer on a shared machine
@@ -31,7 +32,7 @@ ensure clang-format clang-format "the format check cannot run"
 
 echo "== format check"
 bash scripts/check-format.sh
-bash scripts/check-guards.sh
+bash scripts/check-includes.sh
 
 build() {  # build <dir> <cmake args...>
     local dir=$1
