@@ -17,8 +17,9 @@
 // carriage return) and 32.
 inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
 
-// c with A-Z turned into a-z.
-inline char lowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
+// A-Z, and c with A-Z turned into a-z.
+inline bool isCapital(char c) { return unsigned(c - 'A') < 26u; }
+inline char lowerAscii(char c) { return isCapital(c) ? char(c + ('a' - 'A')) : c; }
 
 // Names take "/" wherever they take "\", so native names split alike.
 inline bool isSlash(char c) { return c == '\\' || c == '/'; }
@@ -44,7 +45,7 @@ inline bool hasCapital(const unsigned char* s, std::size_t n) {
             return true;
     }
     for (; i < n; ++i)
-        if (unsigned(s[i] - 'A') < 26u)
+        if (isCapital(char(s[i])))
             return true;
     return false;
 }

@@ -6,10 +6,6 @@
 #include "strcase.h"
 #include "zoerr.h"
 
-namespace {
-inline bool isUpper(char c) { return unsigned(c - 'A') < 26u; }
-}  // namespace
-
 // ---- ZoDictBase -------------------------------------------------------------
 
 ZoDictBase::ZoDictBase(ZoDictionaryMode m)
@@ -36,7 +32,7 @@ bool ZoDictBase::inKeyForm(const String& Key) const {
 void ZoDictBase::lowerInto(const String& Key, unsigned char* out) {
     const char* s = Key.CString();
     for (uint16_t i = 0, n = Key.len(); i < n; ++i)
-        out[i] = static_cast<unsigned char>(isUpper(s[i]) ? s[i] + 32 : s[i]);
+        out[i] = static_cast<unsigned char>(lowerAscii(s[i]));
 }
 
 String* ZoDictBase::newKey(const String& Key) const {
