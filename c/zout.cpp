@@ -1,8 +1,14 @@
-// The file-system operations and the shell helpers (profile files, free disk
-// space, module directories, running a program); the name functions are in
-// zoname.cpp. Every name reaches the file system through the platform layer
-// (hostfile.h), which maps DOS names onto the host's; the shell helpers call
-// its profile, disk, process and message services.
+// Two facilities of zout.h, in two parts of this file:
+//   File-system operations - size and times of a file, whole-file create,
+//                  append, read, copy and move, the temporary directory and
+//                  names, the debug settings file's name.
+//   Shell helpers  - the profile functions (ZoGetFromIni, ZoSetIntoIni,
+//                  ZoGetKeysFromIni), free disk space, module directories,
+//                  running a program and waiting for it.
+// The name functions are in zoname.cpp, the dialogs in zoutw.cpp and
+// ZoAwaken in awaken.cpp. Every name reaches the file system through the
+// platform layer (hostfile.h), which maps DOS names onto the host's; the
+// shell helpers call its profile, disk, process and message services.
 #include "zout.h"
 
 #include "hostdisk.h"

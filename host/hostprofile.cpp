@@ -1,5 +1,7 @@
 // Platform layer: private profile files over POSIX files; a write is one
-// locked change of the file (hostsave.h). See hostprofile.h.
+// locked change of the file (hostsave.h). See hostprofile.h, and
+// docs/internals.md for the platform layer's files that hold more than
+// system calls.
 //
 // The file's text is read whole and walked line by line in place; a write
 // edits that one text where the change lies and commits it. Running out of
