@@ -208,12 +208,10 @@ void DoEvents() {
     }
 }
 
-}  // namespace
-
 // The host's profile texts are C strings: a text holding a NUL would be
 // cut there, so it could not read back.
-namespace {
 bool holdsNul(const String& s) { return std::memchr(s.C(), 0, s.len()) != nullptr; }
+
 }  // namespace
 
 String ZoGetFromIni(const String& FileName, const String& Section, const String& Entry, const String& Default) {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -114,6 +116,14 @@ inline std::string fzRtrim(const std::string& s) {
     return s.substr(0, j);
 }
 inline std::string fzTrim(const std::string& s) { return fzLtrim(fzRtrim(s)); }
+
+// The bytes of the file at path ("" when it cannot be read).
+inline std::string fzReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 // A directory of this process's own for the harnesses that write files.
 inline const std::string& fuzzDir() {

@@ -11,7 +11,6 @@
 #include "zout.h"
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -123,13 +122,6 @@ bool readsBack(const std::string& sect, const std::string& key, const std::strin
     return val.empty() || (!profileWhite(val.front()) && !profileWhite(val.back()));
 }
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 const char* const Missing = "\x01missing";
@@ -202,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const bool ok = readsBack(sect, key, val);
         FZ_CHECK(ZoSetIntoIni(file, toZo(sect), toZo(key), toZo(val)) == (ok ? 1 : 0));
         FZ_CHECK(!exists(path + ".lock"));
-        const std::string now = slurp(path);
+        const std::string now = fzReadFile(path);
         if (!ok) {
             FZ_CHECK(now == text);
             continue;

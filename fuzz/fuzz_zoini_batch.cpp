@@ -10,22 +10,13 @@
 #include "shellwords.h"
 #include "zoini.h"
 
-#include <fcntl.h>
-
 #include <fstream>
-#include <set>
-#include <sstream>
+
+#include <fcntl.h>
 
 int zoiniMain(int argc, char** argv);
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void spit(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -185,10 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int code = runBatch(file, script);
     if (fzDebug())
         std::fprintf(stderr, "exit %d\n--- script:\n%s\n--- old:\n%s\n--- now:\n%s\n---\n", code, script.c_str(),
-                     text.c_str(), slurp(file).c_str());
+                     text.c_str(), fzReadFile(file).c_str());
     if (code != 0) {
         FZ_CHECK(code == 2 || code == 3);
-        FZ_CHECK(slurp(file) == text);
+        FZ_CHECK(fzReadFile(file) == text);
         return 0;
     }
     FZ_CHECK(split);

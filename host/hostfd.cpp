@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool hostWriteAll(int fd, const std::string& s) {
@@ -26,19 +27,26 @@ bool hostReadAll(const std::string& path, std::string* out, bool* missing) {
         *missing = errno == ENOENT || errno == ENOTDIR;
         return false;
     }
-    char chunk[8192];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            close(fd);
-            return false;
+    bool ok = true;
+    try {
+        // One block of the file's size where it has one (a pipe has none).
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+            out->reserve(out->size() + std::size_t(st.st_size));
+        char chunk[8192];
+        while (ok) {
+            ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n > 0)
+                out->append(chunk, std::size_t(n));
+            else if (n == 0)
+                break;
+            else if (errno != EINTR)
+                ok = false;
         }
-        if (n == 0)
-            break;
-        out->append(chunk, std::size_t(n));
+    } catch (...) {
+        close(fd);
+        throw;
     }
     close(fd);
-    return true;
+    return ok;
 }

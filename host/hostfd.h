@@ -8,7 +8,8 @@
 // All of s to fd; false when the host writes no more.
 bool hostWriteAll(int fd, const std::string& s);
 // The whole file at path (a host path) into *out. False when it cannot be
-// opened or read; *missing then tells whether it does not exist.
+// opened or read; *missing then tells whether it does not exist. Running out
+// of memory throws std::bad_alloc, with the file closed.
 bool hostReadAll(const std::string& path, std::string* out, bool* missing);
 
 #endif

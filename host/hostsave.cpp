@@ -106,10 +106,6 @@ int takeLock(const std::string& lock) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the file at path may be replaced: a regular file (st and exists
 // then tell its status), or none at all. EISDIR or EINVAL for anything else,
 // which is never opened: opening a FIFO would wait for its writer.
