@@ -1,5 +1,7 @@
 // Shared frame of the peak-memory programs: one case per process, reported as
-// "<workload>|<implementation>|<kB before>|<kB peak>" from getrusage.
+// "<workload>|<implementation>|<kB before>|<kB peak>" from getrusage, or, for
+// a case that measures what is left once its work is freed, with the
+// resident size after it in place of the peak.
 #ifndef ZOUT_MEM_UTIL_H
 #define ZOUT_MEM_UTIL_H
 
@@ -9,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace mem {
@@ -17,6 +21,20 @@ inline long maxRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+// The resident size now, less the pages freed lazily (MADV_FREE), which the
+// system takes back as soon as it needs memory: what the process holds.
+inline long heldKb() {
+    long kb = 0, lazy = 0, value;
+    std::ifstream in("/proc/self/smaps_rollup");
+    for (std::string line; std::getline(in, line);) {
+        if (std::sscanf(line.c_str(), "Rss: %ld", &value) == 1)
+            kb = value;
+        else if (std::sscanf(line.c_str(), "LazyFree: %ld", &value) == 1)
+            lazy = value;
+    }
+    return kb - lazy;
 }
 
 // Keeps the compiler from dropping the work whose memory is measured.
@@ -28,6 +46,7 @@ struct Case {
     void (*fn)();
     const char* workload = nullptr;
     const char* impl = nullptr;  // the implementation, when it is not the name
+    bool after = false;          // reports heldKb() after the case instead of the peak
 };
 
 inline int run(int argc, char** argv, const char* workload, std::vector<Case> cases) {
@@ -39,9 +58,9 @@ inline int run(int argc, char** argv, const char* workload, std::vector<Case> ca
     // Case names may not hold spaces: they pass through the shell's word list.
     for (const Case& c : cases) {
         if (argc == 2 && std::strcmp(argv[1], c.name) == 0) {
-            long before = maxRssKb();
+            long before = c.after ? heldKb() : maxRssKb();
             c.fn();
-            long peak = maxRssKb();
+            long peak = c.after ? heldKb() : maxRssKb();
             std::printf("%s|%s|%ld|%ld\n", c.workload ? c.workload : workload, c.impl ? c.impl : c.name, before, peak);
             return 0;
         }

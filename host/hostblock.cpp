@@ -7,6 +7,9 @@
 // PurgeDelay ago, so that a pool that gives many chunks back and takes them
 // again at once (a burst of releases, then one of allocations) makes no
 // system call for them; older ones turn cold when a later release finds them.
+// Beyond WarmCap warm blocks the oldest turn cold at once, whatever their
+// age, so that memory freed in bulk goes back to the system even when
+// nothing is released after it.
 // Spans come from the general heap and are kept on shelves per thread, one
 // list per 4 KB size class; a thread's shelves are emptied when it ends.
 // This is policy, not a system call: docs/internals.md lists it with the
@@ -28,6 +31,7 @@ namespace {
 constexpr std::size_t BlocksPerRegion = 32;
 constexpr std::size_t RegionSize = BlocksPerRegion * HostBlockSize;
 constexpr std::size_t WarmLimit = 16;
+constexpr std::size_t WarmCap = 256;  // 16 MB
 constexpr auto PurgeDelay = std::chrono::milliseconds(100);
 
 // A released block's first page holds the links and the time of its
@@ -124,7 +128,7 @@ void hostFreeBlock(void* block) {
             warmTail = b;
         warm = b;
         ++warmCount;
-        while (warmCount > WarmLimit && b->released - warmTail->released >= PurgeDelay) {
+        while (warmCount > WarmLimit && (warmCount > WarmCap || b->released - warmTail->released >= PurgeDelay)) {
             FreeBlock* old = warmTail;
             warmTail = old->prev;
             warmTail->next = nullptr;
