@@ -66,7 +66,7 @@ void* ChunkType::operator new(std::size_t, unsigned size) noexcept {
     const std::size_t bytes = ownChunkBytes(bufSize(size));
     void* p = hostAllocSpan(bytes);
     if (p)
-        ZoUnpoison(p, bytes);  // a kept span was poisoned when its chunk went
+        ZoAsan::unpoison(p, bytes);  // a kept span was poisoned when its chunk went
     return p;
 }
 
@@ -87,7 +87,7 @@ void ChunkType::release(ChunkType* c) {
         // The span may be kept for reuse: all of it but the host's link is
         // poisoned, so that a use after the string is gone is reported.
         const std::size_t bytes = ownChunkBytes(slotSize);
-        ZoPoison(reinterpret_cast<unsigned char*>(c) + sizeof(void*), bytes - sizeof(void*));
+        ZoAsan::poison(reinterpret_cast<unsigned char*>(c) + sizeof(void*), bytes - sizeof(void*));
         hostFreeSpan(c, bytes);
     }
 }

@@ -22,8 +22,8 @@
 #ifndef ZOUT_CHUNKSET_H
 #define ZOUT_CHUNKSET_H
 
+#include "detail/strimpl.h"
 #include "shardmem.h"
-#include "strimpl.h"
 #include "zoshared.h"
 #include "zoslots.h"
 

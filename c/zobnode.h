@@ -44,20 +44,20 @@ public:
     ZoBnode* leg[3];
     Eye eye[2];
     int32_t count;
-    uint16_t offset;  // not used by the tree
 
     static void* operator new(std::size_t size) { return ZoMem::operator new(size); }
     static void operator delete(void* place, std::size_t size) noexcept { ZoMem::operator delete(place, size); }
 
-    ZoBnode() : dad(nullptr), leg{nullptr, nullptr, nullptr}, count(0), offset(0) {}
+    ZoBnode() : dad(nullptr), leg{nullptr, nullptr, nullptr}, count(0) {}
     // A one-entry node over Middler (smaller keys) and Righter (greater ones).
-    ZoBnode(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter) : offset(0) {
-        init(Dad, Middler, page, Righter);
-    }
+    ZoBnode(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter) { init(Dad, Middler, page, Righter); }
     ZoBnode* init(ZoBnode* Dad, ZoBnode* Middler, const Eye& page, ZoBnode* Righter);
 
     // Nodes an insertion will need, allocated before the tree is touched so
-    // that running out of memory leaves it as it was.
+    // that running out of memory leaves it as it was: one for each full node
+    // on the way up and one for a new root. A tree of h levels holds at least
+    // 2^h - 1 entries, so with its count an int32_t it has at most 31 levels
+    // and an insertion needs at most 32 nodes; 48 leaves room.
     struct Spare {
         ZoBnode* node[48];
         int n = 0;

@@ -51,7 +51,7 @@
 #ifndef ZOUT_ZOSLOTS_H
 #define ZOUT_ZOSLOTS_H
 
-#include "zoasan.h"
+#include "detail/zoasan.h"
 #include "zomem.h"
 #include "zoshared.h"
 
@@ -110,7 +110,7 @@ struct ZoSlotChunk {
         Capacity = FreeCount;
         if (first)
             linkTo(*first);
-        ZoPoison(base() + areaAt, areaBytes);
+        ZoAsan::poison(base() + areaAt, areaBytes);
     }
 
     unsigned char* base() { return reinterpret_cast<unsigned char*>(this); }
@@ -134,8 +134,8 @@ struct ZoSlotChunk {
             Frontier = uint16_t(Frontier + SlotSize);
         }
 #ifdef ZOUT_POISON_SLOTS
-        ZoPoison(base() + offset, SlotSize);
-        ZoUnpoison(base() + offset, used);
+        ZoAsan::poison(base() + offset, SlotSize);
+        ZoAsan::unpoison(base() + offset, used);
 #else
         (void)used;
 #endif
@@ -218,15 +218,15 @@ struct ZoSlotChunk {
 private:
     uint16_t linkAt(uint16_t offset) {
         uint16_t next;
-        ZoUnpoison(base() + offset, sizeof next);
+        ZoAsan::unpoison(base() + offset, sizeof next);
         std::memcpy(&next, base() + offset, sizeof next);
-        ZoPoison(base() + offset, sizeof next);
+        ZoAsan::poison(base() + offset, sizeof next);
         return next;
     }
     void setLinkAt(uint16_t offset, uint16_t next) {
-        ZoUnpoison(base() + offset, sizeof next);
+        ZoAsan::unpoison(base() + offset, sizeof next);
         std::memcpy(base() + offset, &next, sizeof next);
-        ZoPoison(base() + offset, SlotSize);
+        ZoAsan::poison(base() + offset, SlotSize);
     }
 };
 
@@ -424,7 +424,7 @@ private:
     }
     static void* peek(void* p) {
         void* next = ZoSlotCache::linkOf(p);
-        ZoPoison(p, sizeof next);
+        ZoAsan::poison(p, sizeof next);
         return next;
     }
 

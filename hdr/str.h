@@ -11,7 +11,7 @@
 #ifndef ZOUT_STR_H
 #define ZOUT_STR_H
 
-#include "strimpl.h"
+#include "detail/strimpl.h"
 #include "zomem.h"
 
 #include <cstddef>

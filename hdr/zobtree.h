@@ -13,7 +13,7 @@
 #ifndef ZOUT_ZOBTREE_H
 #define ZOUT_ZOBTREE_H
 
-#include "strimpl.h"
+#include "detail/strimpl.h"
 #include "zonocopy.h"
 
 #include <cstddef>
@@ -42,12 +42,14 @@ struct ZoBTreeEntry {
 
 class ZoBnode;
 
+// Internal to the library's headers; not an interface of its own.
+namespace ZoBTreeImpl {
 // Typed fast paths that bypass a virtual hook may do so only while the hook is
 // known: an object remembers the library class whose constructor claimed the
 // fast path, and holds() is true while the object is exactly of that class
 // (a class derived from it may have replaced the hook). Always false in a
 // program built without run-time type information.
-class ZoExactType {
+class ExactType {
 public:
     template <class T> void claim(const T& obj) { type = of(obj); }
     template <class T> bool holds(const T& obj) const { return type && type == of(obj); }
@@ -63,6 +65,7 @@ private:
     }
     const std::type_info* type = nullptr;
 };
+}  // namespace ZoBTreeImpl
 
 class ZO_API ZoBTreeBase : public ZoNoCopy {
 public:
@@ -355,7 +358,7 @@ protected:
     }
     // Claimed by the constructor of a tree class whose compare is an inline
     // order: ZoBTree<String,V> here, ZoBTreeI.
-    ZoExactType itsOwnOrder;
+    ZoBTreeImpl::ExactType itsOwnOrder;
 
     // -1, 0 or 1 as a < b and a == b say. String keys, whose order is byte
     // order with a proper prefix first, are compared once, their first bytes

@@ -65,7 +65,7 @@ protected:
     int16_t itsTrim;   // keys are trimmed
 
 private:
-    ZoExactType itsKeyHooks;
+    ZoBTreeImpl::ExactType itsKeyHooks;
 };
 
 template <class T> class ZoDict : public ZoDictBase, public ZoBTree<String, T> {

@@ -5,13 +5,14 @@
 // aligned), so objects carry no bookkeeping of their own.
 //
 // new and delete of a pooled object take and give a slot on the calling
-// thread's cache inline (ZoSlotCache below; the size of a class is known
-// where it is made and destroyed, so the size class is found at compile
-// time); everything else is in zomem.cpp.
+// thread's cache inline, in ZoMem below (ZoHeapImpl::ZoSlotCache; the size
+// of a class is known where it is made and destroyed, so the size class is
+// found at compile time); everything else is in zomem.cpp. Being inline they
+// are part of the ABI: see ZoHeapImpl.
 #ifndef ZOUT_ZOMEM_H
 #define ZOUT_ZOMEM_H
 
-#include "zoasan.h"
+#include "detail/zoasan.h"
 #include "zonocopy.h"
 
 #include <cstddef>
@@ -26,8 +27,9 @@ struct ZoSlotChunk;
 // The ABI this freezes. ZoMem's operator new and delete below are inline, so
 // every client program compiles in the layout of ZoSlotCache, the exported
 // initial-exec thread-local pointer to the calling thread's caches
-// (ZoMem::Caches), the chunk size, the size classes and the signature at the
-// start of a chunk. Changing any of them needs a new soname.
+// (ZoMem::Caches), the chunk size and alignment, the size classes and the
+// signature at the start of a chunk. Changing any of them needs a new
+// soname (docs/internals.md).
 namespace ZoHeapImpl {
 // A thread's cache of free slots of one size class, in front of the lock of
 // the pool the class belongs to (the small-object heap, the string storage;
@@ -86,8 +88,8 @@ struct alignas(64) ZoSlotCache {  // one cache line
             return nullptr;
         }
 #ifdef ZOUT_POISON_SLOTS
-        ZoPoison(p, slotSize);
-        ZoUnpoison(p, used);
+        ZoAsan::poison(p, slotSize);
+        ZoAsan::unpoison(p, used);
 #else
         (void)slotSize;
         (void)used;
@@ -115,15 +117,15 @@ struct alignas(64) ZoSlotCache {  // one cache line
     // list, before the slot is used; link writes one and poisons the slot's
     // slotSize bytes.
     static void* linkOf(void* p) {
-        ZoUnpoison(p, sizeof(void*));
+        ZoAsan::unpoison(p, sizeof(void*));
         void* next;
         std::memcpy(&next, p, sizeof next);
         return next;
     }
     static void link(void* p, void* next, unsigned slotSize) {
-        ZoUnpoison(p, sizeof(void*));
+        ZoAsan::unpoison(p, sizeof(void*));
         std::memcpy(p, &next, sizeof next);
-        ZoPoison(p, slotSize);
+        ZoAsan::poison(p, slotSize);
     }
 };
 }  // namespace ZoHeapImpl
@@ -135,6 +137,7 @@ public:
     ZoMem& operator=(const ZoMem&) = default;
     virtual ~ZoMem() = default;
 
+    // Inline, with delete below: compiled into every client (ZoHeapImpl).
     static void* operator new(std::size_t reqsize) {
         if (reqsize - 1 < MaxPooled) {
             const unsigned cls = unsigned((reqsize - 1) / SizeUnit);

@@ -25,6 +25,13 @@ while read -r f; do
         for a in $allowed; do
             [ -e "$a/$name" ] && found=1
         done
+        # A name found beside the including file counts by the folder it lies in.
+        beside=$(realpath -m --relative-to=. "$dir/$name")
+        if [ -e "$beside" ]; then
+            for a in $allowed; do
+                [ "${beside%%/*}" = "$a" ] && found=1
+            done
+        fi
         if [ "$found" = 0 ]; then
             echo "$f includes \"$name\", which is not in: $allowed"
             bad=1

@@ -151,8 +151,9 @@ esac
 [ "$(readlink -f "$lib/libzout.so")" = "$(readlink -f "$lib/$soname")" ] || fail "links disagree"
 runtimePackage=libzout${soname#libzout.so.}
 
-for h in "$src"/hdr/*.h zoutversion.h; do
-    [ -f "$prefix/include/zout/$(basename "$h")" ] || fail "header $(basename "$h") not installed (a header newer than the build? build again)"
+for h in "$src"/hdr/*.h zoutversion.h "$src"/hdr/detail/*.h; do
+    name=${h#"$src"/hdr/}
+    [ -f "$prefix/include/zout/$name" ] || fail "header $name not installed (a header newer than the build? build again)"
 done
 for f in "$lib/cmake/zout/zoutConfig.cmake" "$lib/cmake/zout/zoutConfigVersion.cmake" "$lib/pkgconfig/zout.pc" \
     "$lib/pkgconfig/zout-compat.pc" "$prefix/share/doc/zout/LICENSE"; do

@@ -17,7 +17,8 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-inline void ZoPoison(const void* p, std::size_t n) {
+namespace ZoAsan {
+inline void poison(const void* p, std::size_t n) {
 #ifdef ZOUT_POISON_SLOTS
     __asan_poison_memory_region(p, n);
 #else
@@ -26,7 +27,7 @@ inline void ZoPoison(const void* p, std::size_t n) {
 #endif
 }
 
-inline void ZoUnpoison(const void* p, std::size_t n) {
+inline void unpoison(const void* p, std::size_t n) {
 #ifdef ZOUT_POISON_SLOTS
     __asan_unpoison_memory_region(p, n);
 #else
@@ -34,5 +35,6 @@ inline void ZoUnpoison(const void* p, std::size_t n) {
     (void)n;
 #endif
 }
+}  // namespace ZoAsan
 
 #endif

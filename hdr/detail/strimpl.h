@@ -5,8 +5,8 @@
 #ifndef ZOUT_STRIMPL_H
 #define ZOUT_STRIMPL_H
 
+#include "../zonocopy.h"
 #include "zoasan.h"
-#include "zonocopy.h"
 
 #include <cstdint>
 #include <cstring>
@@ -42,8 +42,8 @@ inline bool holds(const unsigned char* buf, uint16_t offset, uint32_t len) { ret
 inline void fit(const unsigned char* buf, uint16_t offset, uint16_t len) {
 #ifdef ZOUT_POISON_SLOTS
     if (const uint16_t r = room(buf, offset)) {
-        ZoPoison(buf, std::size_t(r) + 1);
-        ZoUnpoison(buf, std::size_t(len) + 1);
+        ZoAsan::poison(buf, std::size_t(r) + 1);
+        ZoAsan::unpoison(buf, std::size_t(len) + 1);
     }
 #else
     (void)buf;
