@@ -210,7 +210,10 @@ void zoutBatch(benchmark::State& st) {
         ZoIniBunchUpdates batch(ini);
         const String tag(++round);
         for (std::size_t i = 0; i < pairs().size(); i += 2)
-            ini.put(pairs()[i].first.c_str(), pairs()[i].second.c_str(), "changed " + tag);
+            if (!ini.put(pairs()[i].first.c_str(), pairs()[i].second.c_str(), "changed " + tag))
+                st.SkipWithError("put failed");
+        if (!batch.commit())
+            st.SkipWithError("the batch was not written");
     }
     bench::perOp(st, 1);
 }

@@ -7,6 +7,7 @@
 #include "zoerr.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -345,6 +346,11 @@ const String& ZoIniSection::Get(const String& ent, const String& dflt) const {
     return v ? *v : dflt;
 }
 
+String ZoIniSection::Get(const String& ent, String&& dflt) const {
+    const String* v = GetPtr(ent);
+    return v ? *v : std::move(dflt);
+}
+
 const String* ZoIniSection::GetPtr(const String& ent) const {
     const ZoIniLinePtr* line = ZoStrCase::hasCapital(ent) ? ini.Get(ent.lower()) : ini.Get(ent);
     return line ? &(*line)->val : nullptr;
@@ -404,9 +410,13 @@ ZoIniSection* ZoIni::getNewSection(const String& sect) {
 
 void ZoIni::init(const char* FileName) {
     fName = FileName ? FileName : "";
+    errno = 0;
     ZoFile f(FileName, "r");
-    if (!f.ok())
+    if (!f.ok()) {
+        if (errno == 0)
+            errno = ENOENT;  // no name at all
         return;
+    }
     ZoIniFileFile src(f, opts);
     ZoIniText t;
     ZoIniSection* cur = nullptr;
@@ -421,6 +431,11 @@ void ZoIni::init(const char* FileName) {
             cur = getNewSection(String::EmptyString);
         ZoIniAddLine(*cur, ZoIniLinePtr(new ZoIniLine(t.key, clamp(t.keyLen), t.val, clamp(t.valLen))));
     }
+    // A read that failed ended the text early: errno holds its cause.
+    if (f.ok())
+        errno = 0;
+    else if (errno == 0)
+        errno = EIO;
 }
 
 void ZoIni::load(const char* FileName) {
@@ -464,7 +479,17 @@ ZoIniBunchUpdates::~ZoIniBunchUpdates() {
     // A destructor must not throw: a sync that runs out of memory here leaves
     // the changes pending for the next sync, load or refresh.
     try {
-        itsIni.endBunch();
+        if (!committed)
+            (void)itsIni.endBunch();
     } catch (const ZoErr&) {
     }
+}
+
+bool ZoIniBunchUpdates::commit() {
+    if (!committed) {
+        committed = true;
+        result = false;  // should endBunch throw
+        result = itsIni.endBunch();
+    }
+    return result;
 }

@@ -316,6 +316,29 @@ std::basic_ostream<char, Traits>& operator<<(std::basic_ostream<char, Traits>& o
     return os << std::basic_string_view<char, Traits>(s.CString(), s.len());
 }
 
+// Names given as the standard library's texts. ZoIsStdText<T>: T converts to
+// std::string_view but not to String (std::string, std::string_view); the
+// functions that take names as Strings have overloads for such texts alone,
+// so that Strings, literals and numbers keep going to the String forms.
+// ZoIfStdText<T...>: every T is a text of either kind and one at least a
+// standard one. ZoText gives the String of either kind.
+template <class T> constexpr bool ZoIsStdText =
+    std::is_convertible<const T&, std::string_view>::value && !std::is_convertible<const T&, const String&>::value;
+template <class T> constexpr bool ZoIsText = ZoIsStdText<T> || std::is_convertible<const T&, const String&>::value;
+template <class... T> using ZoIfStdText = std::enable_if_t<(ZoIsText<T> && ...) && (ZoIsStdText<T> || ...), int>;
+// ZoIfCopied<T...>: for forwarded arguments T&&, every one a text and one
+// at least not a String lvalue, so that it would reach a const String&
+// parameter as a temporary: a function that may hand such a parameter back
+// returns a copy for these.
+template <class T> constexpr bool ZoBindsAsIs =
+    std::is_lvalue_reference<T>::value&& std::is_base_of<String, std::remove_cv_t<std::remove_reference_t<T>>>::value;
+template <class... T> using ZoIfCopied =
+    std::enable_if_t<(ZoIsText<std::remove_reference_t<T>> && ...) && !(ZoBindsAsIs<T> && ...), int>;
+inline const String& ZoText(const String& s ZO_LIFETIMEBOUND) { return s; }
+template <class T, std::enable_if_t<ZoIsStdText<T>, int> = 0> String ZoText(const T& s) {
+    return String(std::string_view(s));
+}
+
 // The hash of the same characters as a std::string_view.
 namespace std {
 template <> struct hash<String> {

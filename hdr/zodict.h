@@ -128,6 +128,19 @@ public:
         return r;
     }
 
+    // Keys as std::string or std::string_view.
+    template <class K, ZoIfStdText<K> = 0> T* Get(const K& key) { return Get(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> const T* Get(const K& key) const { return Get(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> const T& Get(const K& key, const T& dflt ZO_LIFETIMEBOUND) const {
+        return Get(ZoText(key), dflt);
+    }
+    template <class K, ZoIfStdText<K> = 0> T* operator[](const K& key) { return Get(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> const T* operator[](const K& key) const { return Get(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> int Put(const K& key, const T* val) { return Put(ZoText(key), val); }
+    template <class K, ZoIfStdText<K> = 0> int Put(const K& key, const T& val) { return Put(ZoText(key), val); }
+    template <class K, ZoIfStdText<K> = 0> int Remove(const K& key) { return Remove(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> T* Extract(const K& key) { return Extract(ZoText(key)); }
+
     String GlueKeys(const String& glue) const { return ZoDictBase::GlueKeys(*this, glue); }
 
     String* copyKey(const String* Key) const override {
@@ -207,6 +220,12 @@ public:
     // with both empty when there is nothing.
     int Pop(String* Key, String* Val);
     void MergeWith(const ZoDictS& x);
+    // Keys as std::string or std::string_view.
+    template <class K, ZoIfStdText<K> = 0> const String& operator[](const K& Key) const { return (*this)[ZoText(Key)]; }
+    template <class K, ZoIfStdText<K> = 0> int Put(const K& Key, const String& Val) { return Put(ZoText(Key), Val); }
+    template <class K, ZoIfStdText<K> = 0> int Append(const K& Key, const String& Val, const String& Sep) {
+        return Append(ZoText(Key), Val, Sep);
+    }
 
     String* copyVal(const String* val) const override;
 
@@ -258,6 +277,13 @@ public:
             *val = num(v);
     }
     void MergeWith(const ZoDictI<int>& x) { mergeWith(x, order()); }
+    // Keys as std::string or std::string_view.
+    template <class K, ZoIfStdText<K> = 0> int Put(const K& key, int16_t val) { return Put(ZoText(key), val); }
+    template <class K, ZoIfStdText<K> = 0> int16_t Get(const K& key, int16_t dflt = 0) const {
+        return Get(ZoText(key), dflt);
+    }
+    template <class K, ZoIfStdText<K> = 0> int16_t operator[](const K& key) const { return Get(ZoText(key)); }
+    template <class K, ZoIfStdText<K> = 0> int16_t Extract(const K& key) { return Extract(ZoText(key)); }
 
     // Range-for in key order, yielding ZoBTreeItem<const String&, int16_t>.
     struct MakeItem {

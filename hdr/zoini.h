@@ -35,6 +35,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // One entry: the key in lower case (its dictionary key, never changed while
 // the line is in a dictionary), the key as written, and the value.
@@ -120,6 +122,35 @@ public:
     }
 };
 
+// What a typed getter found: no such key (Absent), a value that is not one
+// of the type asked for (Invalid), or the value (Valid, in value).
+enum class ZoIniFound : uint8_t { Absent, Invalid, Valid };
+template <class T> struct ZoIniValue {
+    ZoIniFound found = ZoIniFound::Absent;
+    T value{};  // T() unless found is Valid
+
+    bool ok() const { return found == ZoIniFound::Valid; }
+    bool absent() const { return found == ZoIniFound::Absent; }
+    bool invalid() const { return found == ZoIniFound::Invalid; }
+    explicit operator bool() const { return ok(); }
+    // The value, or dflt when the key is absent or its value not valid.
+    T valueOr(const T& dflt) const { return ok() ? value : dflt; }
+};
+
+// The typed readings of a value (c/zoinitype.cpp); null reads as Absent.
+// Integer: optional blanks, an optional sign, then decimal digits or "0x"
+// and hex digits, then optional blanks; int64_t's whole range, no more.
+ZO_API ZoIniValue<int64_t> ZoIniInt(const String* text);
+// Boolean: 1/0, true/false, yes/no, on/off in any case, blanks around.
+ZO_API ZoIniValue<bool> ZoIniBool(const String* text);
+// Floating point in the C locale whatever the process's locale: blanks, an
+// optional sign, digits with an optional "." and exponent, or inf, infinity
+// and nan; a value past double's range is not valid.
+ZO_API ZoIniValue<double> ZoIniDouble(const String* text);
+// The items between the separators, each trimmed; empty items are dropped,
+// so "a, ,b," gives {"a", "b"} and an empty value the empty list.
+ZO_API ZoIniValue<std::vector<String>> ZoIniList(const String* text, char sep = ',');
+
 class ZO_API ZoIniSection {
 public:
     ZoIniSection();
@@ -130,9 +161,30 @@ public:
     // The value of ent (lower-cased, not trimmed), or String::EmptyString.
     const String& operator[](const String& ent) const;
     // The value of ent, or dflt itself.
-    const String& Get(const String& ent, const String& dflt) const;
+    const String& Get(const String& ent, const String& dflt ZO_LIFETIMEBOUND) const;
+    // A temporary default ("x", String(...)) would die with the call: the
+    // value comes back as a copy instead.
+    String Get(const String& ent, String&& dflt) const;
     // The address of the value of ent, or null.
     const String* GetPtr(const String& ent) const;
+
+    // Names as std::string or std::string_view.
+    template <class K, ZoIfStdText<K> = 0> const String& operator[](const K& ent) const { return (*this)[ZoText(ent)]; }
+    template <class K, ZoIfStdText<K> = 0> const String& Get(const K& ent, const String& dflt ZO_LIFETIMEBOUND) const {
+        return Get(ZoText(ent), dflt);
+    }
+    template <class K, ZoIfStdText<K> = 0> String Get(const K& ent, String&& dflt) const {
+        return Get(ZoText(ent), std::move(dflt));
+    }
+    template <class K, ZoIfStdText<K> = 0> const String* GetPtr(const K& ent) const { return GetPtr(ZoText(ent)); }
+
+    // The value of ent read as a type (see ZoIniInt and the others above).
+    template <class K> ZoIniValue<int64_t> getInt(const K& ent) const { return ZoIniInt(GetPtr(ZoText(ent))); }
+    template <class K> ZoIniValue<bool> getBool(const K& ent) const { return ZoIniBool(GetPtr(ZoText(ent))); }
+    template <class K> ZoIniValue<double> getDouble(const K& ent) const { return ZoIniDouble(GetPtr(ZoText(ent))); }
+    template <class K> ZoIniValue<std::vector<String>> getList(const K& ent, char sep = ',') const {
+        return ZoIniList(GetPtr(ZoText(ent)), sep);
+    }
 
     // The key as written (the value) of the n-th line in file order, counted
     // from 1; String::EmptyString out of range. A key that stands twice in
@@ -170,6 +222,28 @@ public:
     const ZoIniSection& Get(const String& sect) const { return (*this)[sect]; }
     // The section, or null.
     const ZoIniSection* GetPtr(const String& sect) const { return ini.Get(sect); }
+    // The value of entry in sect, or dflt itself; a temporary dflt comes back
+    // as a copy (see ZoIniSection::Get).
+    const String& Get(const String& sect, const String& entry, const String& dflt ZO_LIFETIMEBOUND) const {
+        return (*this)[sect].Get(entry, dflt);
+    }
+    String Get(const String& sect, const String& entry, String&& dflt) const {
+        return (*this)[sect].Get(entry, std::move(dflt));
+    }
+    // The value of entry in sect read as a type (see ZoIniInt and the others).
+    template <class S, class K> ZoIniValue<int64_t> getInt(const S& sect, const K& entry) const {
+        return (*this)[ZoText(sect)].getInt(entry);
+    }
+    template <class S, class K> ZoIniValue<bool> getBool(const S& sect, const K& entry) const {
+        return (*this)[ZoText(sect)].getBool(entry);
+    }
+    template <class S, class K> ZoIniValue<double> getDouble(const S& sect, const K& entry) const {
+        return (*this)[ZoText(sect)].getDouble(entry);
+    }
+    template <class S, class K>
+    ZoIniValue<std::vector<String>> getList(const S& sect, const K& entry, char sep = ',') const {
+        return (*this)[ZoText(sect)].getList(entry, sep);
+    }
     // The n-th section (from 1) in the order of stored names, and its stored
     // name (trimmed, lower case); both null out of range.
     void nth(long n, const String*& name, const ZoIniSection*& sect) const { ini.KeyValAt(int32_t(n), name, sect); }
@@ -194,10 +268,34 @@ public:
     void setOptions(unsigned options) { opts = options; }
     unsigned options() const { return opts; }
 
+    // Names as std::string or std::string_view.
+    template <class S, ZoIfStdText<S> = 0> const ZoIniSection& operator[](const S& sect) const {
+        return (*this)[ZoText(sect)];
+    }
+    template <class S, ZoIfStdText<S> = 0> const ZoIniSection& Get(const S& sect) const {
+        return (*this)[ZoText(sect)];
+    }
+    template <class S, ZoIfStdText<S> = 0> const ZoIniSection* GetPtr(const S& sect) const {
+        return GetPtr(ZoText(sect));
+    }
+    template <class S, class K, ZoIfStdText<S, K> = 0>
+    const String& Get(const S& sect, const K& entry, const String& dflt ZO_LIFETIMEBOUND) const {
+        return Get(ZoText(sect), ZoText(entry), dflt);
+    }
+    template <class S, class K, ZoIfStdText<S, K> = 0> String Get(const S& sect, const K& entry, String&& dflt) const {
+        return Get(ZoText(sect), ZoText(entry), std::move(dflt));
+    }
+    template <class S, ZoIfStdText<S> = 0> ZoIniSection* getNewSection(const S& sect) {
+        return getNewSection(ZoText(sect));
+    }
+
     // ---- Reading ----
 
     // Adds the entries of the file to this object and makes it the object's
     // file. A missing or unreadable file adds nothing and creates nothing.
+    // After init, load, refresh and the constructors that read, errno is 0
+    // when the file was read (an empty one too), else why not: ENOENT (no
+    // such file), EACCES (not readable), EISDIR (a directory), ...
     void init(const char* FileName);
     // Writes pending batched changes to the current file, then reads the
     // object anew from FileName. When they cannot be written, nothing is
@@ -222,17 +320,33 @@ public:
     // as given: one that begins or ends with white space, or begins and ends
     // with a double quote, is written between double quotes. Keys are
     // trimmed when written and looked up as given.
-    bool put(const String& section, const String& entry, const String& value);
+    [[nodiscard]] bool put(const String& section, const String& entry, const String& value);
     // put, except that the file is not written when reading it would give
     // entry that value already (its line stays as it stands); memory takes
     // the value either way. It needs no loaded object: with setFileName
     // alone it changes one key of a file as put would.
-    bool putChanged(const String& section, const String& entry, const String& value);
+    [[nodiscard]] bool putChanged(const String& section, const String& entry, const String& value);
     // Deletes the key; true also when there was none.
-    bool remove(const String& section, const String& entry);
+    [[nodiscard]] bool remove(const String& section, const String& entry);
     // Deletes the section with its entries and its comments; true also when
     // there was none.
-    bool remove(const String& section);
+    [[nodiscard]] bool remove(const String& section);
+
+    // Names and values as std::string or std::string_view.
+    template <class S, class K, class V, ZoIfStdText<S, K, V> = 0>
+    [[nodiscard]] bool put(const S& section, const K& entry, const V& value) {
+        return put(ZoText(section), ZoText(entry), ZoText(value));
+    }
+    template <class S, class K, class V, ZoIfStdText<S, K, V> = 0>
+    [[nodiscard]] bool putChanged(const S& section, const K& entry, const V& value) {
+        return putChanged(ZoText(section), ZoText(entry), ZoText(value));
+    }
+    template <class S, class K, ZoIfStdText<S, K> = 0> [[nodiscard]] bool remove(const S& section, const K& entry) {
+        return remove(ZoText(section), ZoText(entry));
+    }
+    template <class S, ZoIfStdText<S> = 0> [[nodiscard]] bool remove(const S& section) {
+        return remove(ZoText(section));
+    }
 
     // ---- Batches ----
 
@@ -251,15 +365,15 @@ public:
     // Which kind a batch is decides its outermost start.
     void startEditBunch();
     // doSyncBunch() when exactly one batch is open, else true.
-    bool maySyncBunch();
+    [[nodiscard]] bool maySyncBunch();
     // Writes pending batched changes (true at once when none are pending).
     // When the write fails (errno the cause, as for put) the changes stay
     // pending for the next try. Of a key that stands more than once in a
     // section and that a startBunch batch put, the file keeps the first line,
     // with the value put.
-    bool doSyncBunch();
+    [[nodiscard]] bool doSyncBunch();
     // maySyncBunch(), then one batch fewer; its result.
-    bool endBunch();
+    [[nodiscard]] bool endBunch();
     unsigned bunchDepth() const { return bunchMode; }
     bool changesPending() const { return !bunchEmpty; }
 
@@ -292,16 +406,25 @@ protected:
 class ZO_API ZoIniBunchUpdates {
 public:
     explicit ZoIniBunchUpdates(ZoIni& ini);
-    // endBunch(); its result is dropped.
+    // endBunch() unless commit() ended the batch already. Its result is
+    // dropped: a failed write stays pending, which changesPending() of the
+    // ZoIni tells, and the next sync, endBunch, load or refresh tries again.
+    // Call commit() to see the result.
     ~ZoIniBunchUpdates();
     ZoIniBunchUpdates(const ZoIniBunchUpdates&) = delete;
     ZoIniBunchUpdates& operator=(const ZoIniBunchUpdates&) = delete;
 
     // Writes what is pending now; the batch goes on.
-    bool sync() { return itsIni.doSyncBunch(); }
+    [[nodiscard]] bool sync() { return itsIni.doSyncBunch(); }
+    // Ends the batch now with endBunch() and returns its result (false with
+    // errno the cause: the changes stay pending); the destructor then does
+    // nothing more. A second commit returns the first one's result.
+    [[nodiscard]] bool commit();
 
 private:
     ZoIni& itsIni;
+    bool committed = false;
+    bool result = true;
 };
 
 #endif

@@ -25,6 +25,7 @@
 #include "zoini.h"
 
 #include <cstdint>
+#include <utility>
 
 class ZoLang;
 
@@ -42,10 +43,28 @@ public:
     const String& name() const { return section; }
     // The text stored for code, "" when there is none.
     const String& operator[](const String& code) const { return (*ini)[code]; }
+    template <class K, ZoIfStdText<K> = 0> const String& operator[](const K& code) const { return (*ini)[code]; }
 
     // The text for msg, else alt when it is not empty, else msg; nothing is
     // substituted. The result refers to whichever of them it is.
-    const String& txt(const String& msg, const String& alt) const;
+    const String& txt(const String& msg ZO_LIFETIMEBOUND, const String& alt ZO_LIFETIMEBOUND) const;
+    // The same text as a copy when msg or alt is a temporary ("x", a
+    // String(...)) or a std::string or std::string_view, which the result
+    // could otherwise outlive.
+    template <class M, class A, ZoIfCopied<M, A> = 0> String txt(M&& msg, A&& alt) const {
+        // Named, msg and alt are lvalues: the call ends at the reference form.
+        return txt(ZoText(msg), ZoText(alt));
+    }
+    // The forms below with the code as a std::string or std::string_view.
+    template <class M, class... A, std::enable_if_t<ZoIsStdText<M> && (sizeof...(A) > 0), int> = 0>
+    String txt(const M& msg, const String& alt, const A&... args) const {
+        return txt(ZoText(msg), alt, ZoText(args)...);
+    }
+    template <class M, ZoIfStdText<M> = 0>
+    String var(const M& message, const String& alt, int nArg, const String** args) const {
+        return var(ZoText(message), alt, nArg, args);
+    }
+    template <class M, ZoIfStdText<M> = 0> int hasMessage(const M& msg) const { return hasMessage(ZoText(msg)); }
     // The text for message (or alt) with the nArg texts of args put in.
     String var(const String& message, const String& alt, int nArg, const String** args) const;
     String txt(const String& msg, const String& alt, const String& a1) const;
@@ -78,10 +97,22 @@ public:
     ZoTheLang lang(const String& languageSection) const;
     // Makes that language the current one of the whole library.
     void setCurrent(const String& languageSection) const;
+    template <class S, ZoIfStdText<S> = 0> ZoTheLang lang(const S& languageSection) const {
+        return lang(ZoText(languageSection));
+    }
+    template <class S, ZoIfStdText<S> = 0> void setCurrent(const S& languageSection) const {
+        setCurrent(ZoText(languageSection));
+    }
     static ZoTheLang& current() { return curLang; }
 
     // The ZoTheLang text functions, answered by the current language.
-    static const String& txt(const String& msg, const String& alt) { return curLang.txt(msg, alt); }
+    static const String& txt(const String& msg ZO_LIFETIMEBOUND, const String& alt ZO_LIFETIMEBOUND) {
+        return curLang.txt(msg, alt);
+    }
+    // A copy for temporaries and standard texts, as ZoTheLang::txt.
+    template <class M, class A, ZoIfCopied<M, A> = 0> static String txt(M&& msg, A&& alt) {
+        return curLang.txt(std::forward<M>(msg), std::forward<A>(alt));
+    }
     static String txt(const String& msg, const String& alt, const String& a1);
     static String txt(const String& msg, const String& alt, const String& a1, const String& a2);
     static String txt(const String& msg, const String& alt, const String& a1, const String& a2, const String& a3);
@@ -91,6 +122,16 @@ public:
                       const String& a4, const String& a5);
     static String var(const String& msg, const String& alt, int nArg, const String** args);
     static int hasMessage(const String& msg) { return curLang.hasMessage(msg); }
+    // The forms above with the code as a std::string or std::string_view.
+    template <class M, class... A, std::enable_if_t<ZoIsStdText<M> && (sizeof...(A) > 0), int> = 0>
+    static String txt(const M& msg, const String& alt, const A&... args) {
+        return curLang.txt(msg, alt, args...);
+    }
+    template <class M, ZoIfStdText<M> = 0>
+    static String var(const M& msg, const String& alt, int nArg, const String** args) {
+        return curLang.var(msg, alt, nArg, args);
+    }
+    template <class M, ZoIfStdText<M> = 0> static int hasMessage(const M& msg) { return curLang.hasMessage(msg); }
 };
 
 // msg with the first nArg texts of args put in at their placeholders; when

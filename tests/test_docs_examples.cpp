@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -629,26 +630,28 @@ TEST(DocsExamples, Ini) {
     }
 
     // [doc ini.md]
-    ZoIni ini("d:\\app.ini");                  // [Window] Width = 640, a comment, [Paths] log=app.log
-    const ZoIniSection& win = ini["window"];   // section names: any case, trimmed
-    int16_t width = win["WIDTH"].atoi();       // 640: keys in any case too
-    String height = win.Get("height", "480");  // "480": the default, no such key
-    bool none = ini["nowhere"]["x"].empty();   // true: lookups never fail
+    ZoIni ini("d:\\app.ini");                        // [Window] Width = 640, a comment, [Paths] log=app.log
+    const ZoIniSection& win = ini["window"];         // section names: any case, trimmed
+    int64_t width = win.getInt("WIDTH").valueOr(0);  // 640: keys in any case too
+    String height = win.Get("height", "480");        // "480": the default, no such key
+    bool none = ini["nowhere"]["x"].empty();         // true: lookups never fail
 
-    ini.put("Window", "Height", "480");  // written at once, after Width, ahead of the comment
-    ini.put("Window", "Width", "800");   // the line becomes "Width=800"
-    ini.put("Paths", "home", " /srv ");  // white space at an end: kept between double quotes
-    ini.remove("Paths", "log");
+    bool ok = ini.put("Window", "Height", "480");  // written at once, after Width, ahead of the comment
+    ok &= ini.put("Window", "Width", "800");       // the line becomes "Width=800"
+    ok &= ini.put("Paths", "home", " /srv ");      // white space at an end: kept between double quotes
+    ok &= ini.remove("Paths", "log");              // each is false, errno the cause, when the write fails
     {
         ZoIniBunchUpdates batch(ini);  // one read and one write for all of these
         for (int i = 1; i <= 3; ++i)
-            ini.put("Recent", "file" + String(i), "doc" + String(i) + ".txt");
-        ini.remove("Window", "Height");
-    }                                           // written here: a new [recent] section at the end
+            ok &= ini.put("Recent", "file" + String(i), "doc" + String(i) + ".txt");
+        ok &= ini.remove("Window", "Height");
+        ok &= batch.commit();  // written here: a new [recent] section at the end
+    }
     String keys = ini["recent"].GlueKeys(",");  // "file1,file2,file3", in file order
     // [/doc]
 
     EXPECT_EQ(width, 640);
+    EXPECT_TRUE(ok);
     EXPECT_STREQ(height.C(), "480");
     EXPECT_TRUE(none);
     EXPECT_STREQ(keys.C(), "file1,file2,file3");
@@ -677,19 +680,66 @@ TEST(DocsExamples, IniStyle) {
     // "    port   = 80", "#   debug = yes"
     ZoIni conf("d:\\demo.conf", ZoIniHashComments | ZoIniHeaderComments | ZoIniKeepStyle);
     bool commented = conf["server"].GetPtr("debug") == nullptr;  // true: "#" starts a comment
-    conf.put("Server", "PORT", "8080");                          // "    port   = 8080": only the value changes
-    conf.put("server", "debug", "no");                           // "    debug = no", after port, ahead of the comment
+    bool ok = conf.put("Server", "PORT", "8080");                // "    port   = 8080": only the value changes
+    ok &= conf.put("server", "debug", "no");                     // "    debug = no", after port, ahead of the comment
     conf.startEditBunch();                                       // one read and one write, under one lock, for these:
-    conf.put("client", "retries", "3");                          // "[client]" and "    retries = 3" at the end
-    conf.remove("server", "debug");
+    ok &= conf.put("client", "retries", "3");                    // "[client]" and "    retries = 3" at the end
+    ok &= conf.remove("server", "debug");
     bool written = conf.endBunch();  // true: what the two calls one by one would have written
     // [/doc]
 
     EXPECT_TRUE(commented);
+    EXPECT_TRUE(ok);
     EXPECT_TRUE(written);
     EXPECT_EQ(readFile(path), "# demo\n[server] # the main one\n    port   = 8080\n#   debug = yes\n\n[client]\n"
                               "    retries = 3\n");
     std::remove(path.c_str());
+    rmdir(root);
+    unsetenv("ZOUT_DRIVE_D");
+}
+
+TEST(DocsExamples, IniTypedValues) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    {
+        std::ofstream seed(std::string(root) + "/server.ini", std::ios::binary);
+        seed << "[Server]\nport = 8080\nmax_conn = 100000\ndebug = Yes\nratio = 0.75\nhosts = alpha, beta ,gamma\n"
+                "timeout = 30s\n";
+    }
+
+    // [doc ini.md]
+    ZoIni ini("d:\\server.ini");  // port = 8080, max_conn = 100000, debug = Yes, ratio = 0.75,
+    int loaded = errno;           // hosts = alpha, beta ,gamma, timeout = 30s; errno 0: it was read
+    const ZoIniSection& server = ini["server"];
+    int64_t port = server.getInt("port").valueOr(80);           // 8080
+    int64_t conns = ini.getInt("server", "max_conn").value;     // 100000: 64 bits, not 16
+    bool debug = server.getBool("debug").valueOr(false);        // true
+    double ratio = server.getDouble("ratio").valueOr(1.0);      // 0.75 in any locale
+    std::vector<String> hosts = server.getList("hosts").value;  // "alpha", "beta", "gamma"
+    ZoIniValue<int64_t> timeout = server.getInt("timeout");     // present, but not a number
+    bool bad = timeout.invalid();                               // true; timeout.valueOr(10) is 10
+    bool none = server.getInt("retries").absent();              // true: no such key
+
+    std::string key = "port";
+    String text = server.Get(key, "none");  // "8080": std::string and std::string_view names work
+    ZoIni other("d:\\nowhere.ini");
+    int missing = errno;  // ENOENT; EACCES for a file it may not read, EISDIR for a directory
+    // [/doc]
+
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(port, 8080);
+    EXPECT_EQ(conns, 100000);
+    EXPECT_TRUE(debug);
+    EXPECT_EQ(ratio, 0.75);
+    ASSERT_EQ(hosts.size(), 3u);
+    EXPECT_STREQ(hosts[1].C(), "beta");
+    EXPECT_TRUE(bad);
+    EXPECT_EQ(timeout.valueOr(10), 10);
+    EXPECT_TRUE(none);
+    EXPECT_STREQ(text.C(), "8080");
+    EXPECT_EQ(missing, ENOENT);
+    std::remove((std::string(root) + "/server.ini").c_str());
     rmdir(root);
     unsetenv("ZOUT_DRIVE_D");
 }
@@ -701,7 +751,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 17u);
+    EXPECT_EQ(all.size(), 18u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

@@ -225,9 +225,9 @@ TEST_F(OutOfMemoryFiles, IniLoadPutAndBatchedSync) {
         bool ok = ini.put("a", "x", "1");
         ZoIniBunchUpdates batch(ini);
         for (int k = 0; k < 20; ++k)
-            ini.put("c", ("k" + std::to_string(k)).c_str(), std::string(k, 'w').c_str());
-        ini.remove("b", "y");
-        ini.put("a", "x", "2");
+            EXPECT_TRUE(ini.put("c", ("k" + std::to_string(k)).c_str(), std::string(k, 'w').c_str()));
+        EXPECT_TRUE(ini.remove("b", "y"));
+        EXPECT_TRUE(ini.put("a", "x", "2"));
         return batch.sync() && ok;
     };
     put("t.ini", text);
@@ -285,7 +285,7 @@ TEST_F(OutOfMemoryFiles, ABatchEndingWithoutMemory) {
         ZoIni ini(dos("t.ini"));
         {
             ZoIniBunchUpdates batch(ini);
-            ini.put("a", "x", "2");
+            EXPECT_TRUE(ini.put("a", "x", "2"));
             hostFailAllocsFrom(n);
         }
         hostFailNextAllocs(0);

@@ -108,7 +108,7 @@ protected:
                      [](const std::string& d) {
                          ZoIni ini(dos(d + "/w.ini"));
                          ini.startBunch();
-                         ini.put("a", "k", NewText.substr(0, 30000).c_str());
+                         EXPECT_TRUE(ini.put("a", "k", NewText.substr(0, 30000).c_str()));
                          const bool ok = ini.endBunch();
                          EXPECT_EQ(ini.changesPending(), !ok);  // a failed batch stays pending
                          EXPECT_EQ(str(ini["a"]["k"]), NewText.substr(0, 30000));
@@ -218,13 +218,13 @@ namespace {
 void change(ZoIni& ini, int i) {
     const std::string n = std::to_string(i);
     if (i % 4) {
-        ini.put("count", "n", n.c_str());
+        EXPECT_TRUE(ini.put("count", "n", n.c_str()));
         return;
     }
     ZoIniBunchUpdates batch(ini);
-    ini.put("batch", ("b" + std::to_string(i % 7)).c_str(), n.c_str());
-    ini.put("batch", "c", n.c_str());
-    ini.remove("batch", ("b" + std::to_string((i + 3) % 7)).c_str());
+    EXPECT_TRUE(ini.put("batch", ("b" + std::to_string(i % 7)).c_str(), n.c_str()));
+    EXPECT_TRUE(ini.put("batch", "c", n.c_str()));
+    EXPECT_TRUE(ini.remove("batch", ("b" + std::to_string((i + 3) % 7)).c_str()));
 }
 }  // namespace
 
@@ -319,7 +319,7 @@ TEST_F(IoFaults, WritersRefuseWhatIsNoRegularFile) {
                                ZoIni ini;
                                ini.setFileName(file.C());
                                ini.startBunch();
-                               ini.put("s", "k", "v");
+                               EXPECT_TRUE(ini.put("s", "k", "v"));
                                return ini.endBunch();
                            }),
                   refused);

@@ -246,7 +246,7 @@ TEST_F(IniWriteTest, BatchesWriteOnceAndMatchMemory) {
 
     // sync writes at once and the batch goes on.
     ZoIniBunchUpdates batch(ini);
-    ini.put("keep", "odd", "even");
+    EXPECT_TRUE(ini.put("keep", "odd", "even"));
     EXPECT_TRUE(batch.sync());
     EXPECT_NE(file().find("\nodd=even\n"), std::string::npos);
     EXPECT_EQ(ini.bunchDepth(), 1u);
@@ -412,7 +412,7 @@ TEST_F(IniWriteTest, LoadDuringABatchWritesTheOldFileFirst) {
     fresh("[a]\nx=1\n");
     put("other.ini", "[b]\ny=2\n");
     ini.startBunch();
-    ini.put("a", "x", "2");
+    EXPECT_TRUE(ini.put("a", "x", "2"));
     ini.load(dos("other.ini"));
     EXPECT_EQ(file(), "[a]\nx=2\n");
     EXPECT_EQ(str(ini["b"]["y"]), "2");
@@ -443,7 +443,7 @@ TEST_F(IniWriteTest, LargeFilesAreNeverCutShort) {
     ASSERT_EQ(file(), want);
     {
         ZoIniBunchUpdates batch(ini);
-        ini.put("target", "new", "3");
+        EXPECT_TRUE(ini.put("target", "new", "3"));
     }
     want = head + "[target]\r\nnew=3\r\n; end of target\r\n[rest]\r\n" + tail;
     ASSERT_EQ(file(), want);
@@ -496,7 +496,7 @@ TEST_F(IniWriteTest, AFailedWriteChangesNothing) {
 
     // A batch whose write fails stays pending, and the next sync writes it.
     ini.startBunch();
-    ini.put("a", "x", "3");
+    EXPECT_TRUE(ini.put("a", "x", "3"));
     EXPECT_EQ(errnoOf([&] { return ini.endBunch(); }), ENOSPC);
     EXPECT_TRUE(ini.changesPending());
     EXPECT_EQ(file(), before);
@@ -541,7 +541,7 @@ TEST_F(IniWriteTest, AFullFileSystemChangesNothing) {
         EXPECT_EQ(get("small/t.ini"), text);
         EXPECT_FALSE(exists("small/t.ini.lock"));
         full.startBunch();
-        full.put("a", "key2", "x");
+        EXPECT_TRUE(full.put("a", "key2", "x"));
         EXPECT_FALSE(full.endBunch());
         EXPECT_TRUE(full.changesPending());
     }
@@ -608,7 +608,7 @@ TEST_F(IniWriteTest, AKilledWriterLeavesTheOldTextOrTheNew) {
             [&]() -> int {
                 ZoIni w(dos("t.ini"));
                 for (int i = 1;; ++i)
-                    w.put("count", "n", std::to_string(i).c_str());
+                    EXPECT_TRUE(w.put("count", "n", std::to_string(i).c_str()));
             },
             &pid);
         usleep(useconds_t(rng() % 200000));

@@ -9,6 +9,7 @@
 #include "zoio.h"
 #include "zout.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -44,17 +45,20 @@ void tourIni() {
     show("before", name);
 
     ZoIni ini(name);
-    std::printf("display font is \"%s\", size %d; files has %ld entries\n", ini["DISPLAY"]["font"].C(),
-                int(ini["display"]["size"].atoi()), ini["files"].count());
-    ini.put("Display", "size", "12");       // set: the line is rewritten in place
-    ini.put("Display", "theme", " dark ");  // add: after the last entry, ahead of the comment
-    ini.remove("Files", "backup");          // remove one line
+    std::printf("display font is \"%s\", size %lld; files has %ld entries\n", ini["DISPLAY"]["font"].C(),
+                static_cast<long long>(ini.getInt("display", "size").valueOr(0)), ini["files"].count());
+    bool ok = ini.put("Display", "size", "12");   // set: the line is rewritten in place
+    ok &= ini.put("Display", "theme", " dark ");  // add: after the last entry, ahead of the comment
+    ok &= ini.remove("Files", "backup");          // remove one line
     {
         ZoIniBunchUpdates batch(ini);  // one read and one write for all of these
-        ini.put("Recent", "file1", "todo.txt");
-        ini.put("Recent", "file2", "plan.txt");
-        ini.put("Files", "last", "todo.txt");
+        ok &= ini.put("Recent", "file1", "todo.txt");
+        ok &= ini.put("Recent", "file2", "plan.txt");
+        ok &= ini.put("Files", "last", "todo.txt");
+        ok &= batch.commit();
     }
+    if (!ok)
+        std::printf("a change was not written: %s\n", std::strerror(errno));
     show("after", name);
     std::printf("theme reads back as \"%s\" (the quotes keep its blanks)\n", ini["display"]["theme"].C());
 
@@ -70,8 +74,9 @@ void tourIni() {
                        "#   debug  = yes\n");
     show("a Linux file before", conf);
     ZoIni server(conf, ZoIniHashComments | ZoIniHeaderComments | ZoIniKeepStyle);
-    server.put("Server", "PORT", "8080");  // only the value changes: "    port   = 8080"
-    server.put("server", "workers", "4");  // "    workers = 4", in the style of the section
+    if (!server.put("Server", "PORT", "8080") ||  // only the value changes: "    port   = 8080"
+        !server.put("server", "workers", "4"))    // "    workers = 4", in the style of the section
+        std::printf("a change was not written: %s\n", std::strerror(errno));
     show("after", conf);
     const String bytes = ZoReadFile(conf);
     std::printf("lines end in LF alone: %s\n", std::strchr(bytes.C(), '\r') ? "no" : "yes");
