@@ -6,7 +6,8 @@
 // what the immediate changes wrote; all three objects and all three files
 // read back must hold what a model of the edits holds; and every line of the
 // old text that no operation concerned must still stand in every file, in
-// its old order, byte for byte.
+// its old order, byte for byte; in the style mode a rewritten line keeps
+// what stands before its value.
 #include "ini_model.h"
 #include "zoini.h"
 
@@ -129,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (const auto& e : s.second.last)
             model[s.first][e.first] = e.second;
     }
-    std::set<std::pair<std::string, std::string>> touched;
+    std::set<std::pair<std::string, std::string>> touched, removedKeys;
     std::set<std::string> removedSects;
     std::vector<bool> accepted;
     for (const Op& op : ops) {
@@ -149,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 if (it != model.end())
                     it->second.erase(fzLower(key));
                 touched.insert({sec, fzLower(key)});
+                removedKeys.insert({sec, fzLower(key)});
             }
         } else if (op.kind == 3) {
             ok = !hasNL(op.sect) && !sec.empty();
@@ -240,5 +242,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathA))));
     FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathB))));
+
+    // The style mode: a line put rewrites, of a key that stood once and was
+    // never removed, keeps all that stands before its value (indentation,
+    // the key as spelled, the white space at "=").
+    if (options & ZoIniKeepStyle) {
+        std::vector<std::string> prefixes;
+        cur.clear();
+        for (const std::string& l : modelSplitLines(text)) {
+            const ModelLine r = modelReadLine(l, dialect);
+            if (!r.sect.empty())
+                cur = modelSectName(r.sect);
+            const std::size_t eq = l.find('=');
+            if (r.blank() || !r.sect.empty() || eq == std::string::npos || removedSects.count(cur))
+                continue;
+            const std::string k = fzLower(r.key);
+            if (touched.count({cur, k}) && !removedKeys.count({cur, k}) && seen[cur][k] == 1) {
+                std::size_t v = eq + 1;
+                while (v < l.size() && fzWhite(static_cast<unsigned char>(l[v])))
+                    ++v;
+                prefixes.push_back(l.substr(0, v));
+            }
+        }
+        for (const std::string& path : {pathA, pathB}) {
+            const std::vector<std::string> out = modelSplitLines(slurp(path));
+            for (const std::string& prefix : prefixes) {
+                bool found = false;
+                for (const std::string& l : out)
+                    found = found || l.compare(0, prefix.size(), prefix) == 0;
+                FZ_CHECK(found);
+            }
+        }
+    }
     return 0;
 }
