@@ -13,7 +13,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace {
 
@@ -37,13 +36,6 @@ bool readsBack(const std::string& key, const std::string& val, unsigned options)
                          fzWhite(static_cast<unsigned char>(val.back())) || (val.front() == '"' && val.back() == '"'));
     const ModelLine r = modelReadLine(key + "=" + (quote ? "\"" + val + "\"" : val), options);
     return r.sect.empty() && r.key == key && r.val == val;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void checkObject(const ZoIni& ini, const Values& want, const char* what) {
@@ -183,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 if (op.kind == 4) {
                     FZ_CHECK(batch.sync());
                     FZ_CHECK(c.doSyncBunch());
-                    FZ_CHECK(slurp(pathC) == slurp(pathA));
+                    FZ_CHECK(fzReadFile(pathC) == fzReadFile(pathA));
                     continue;
                 }
                 for (ZoIni* ini : {&a, &b, &c}) {
@@ -203,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         checkObject(c, model, "edits");
     }
     if (fzDebug())
-        std::fprintf(stderr, "--- old:\n%s\n--- now:\n%s\n--- batch:\n%s\n---\n", text.c_str(), slurp(pathA).c_str(),
-                     slurp(pathB).c_str());
-    FZ_CHECK(slurp(pathC) == slurp(pathA));
+        std::fprintf(stderr, "--- old:\n%s\n--- now:\n%s\n--- batch:\n%s\n---\n", text.c_str(),
+                     fzReadFile(pathA).c_str(), fzReadFile(pathB).c_str());
+    FZ_CHECK(fzReadFile(pathC) == fzReadFile(pathA));
     for (const std::string& p : {pathA, pathB})
         checkObject(ZoIni(p.c_str(), options), model, p.c_str());
 
@@ -240,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!touched.count({cur, k}) && seen[cur][k] == 1)
             kept.push_back(l);
     }
-    FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathA))));
-    FZ_CHECK(inOrder(kept, modelSplitLines(slurp(pathB))));
+    FZ_CHECK(inOrder(kept, modelSplitLines(fzReadFile(pathA))));
+    FZ_CHECK(inOrder(kept, modelSplitLines(fzReadFile(pathB))));
 
     // The style mode: a line put rewrites, of a key that stood once and was
     // never removed, keeps all that stands before its value (indentation,
@@ -265,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             }
         }
         for (const std::string& path : {pathA, pathB}) {
-            const std::vector<std::string> out = modelSplitLines(slurp(path));
+            const std::vector<std::string> out = modelSplitLines(fzReadFile(path));
             for (const std::string& prefix : prefixes) {
                 bool found = false;
                 for (const std::string& l : out)
