@@ -99,7 +99,9 @@ template <class Base, template <unsigned> class Obj> void run(benchmark::State& 
 
 // Each iteration starts `threads` threads that each run work(thread index)
 // and waits for them; the time per operation is the wall time over all the
-// threads' operations.
+// threads' operations. What a thread keeps its work in (the harness's own
+// memory, from malloc on either side) is made before the threads start, so
+// that the threads measure the allocator under test, not the harness.
 template <class Work> void inThreads(benchmark::State& st, int threads, std::size_t opsPerThread, Work work) {
     for (auto _ : st) {
         std::vector<std::thread> pool;
@@ -113,10 +115,10 @@ template <class Work> void inThreads(benchmark::State& st, int threads, std::siz
 
 template <class Base, template <unsigned> class Obj> void runThreads(benchmark::State& st, int threads) {
     static const std::vector<uint32_t> freeOrder = bench::permutation(PerThread, 13);
-    inThreads(st, threads, PerThread, [](int t) {
-        std::vector<Base*> live(PerThread);
+    std::vector<std::vector<Base*>> live(static_cast<std::size_t>(threads), std::vector<Base*>(PerThread));
+    inThreads(st, threads, PerThread, [&](int t) {
         const std::size_t from = std::size_t(t) % (Count / PerThread) * PerThread;  // the plan's sizes, in turn
-        allocFree<Base, Obj>(live.data(), plan().sizes.data() + from, PerThread, freeOrder.data());
+        allocFree<Base, Obj>(live[std::size_t(t)].data(), plan().sizes.data() + from, PerThread, freeOrder.data());
     });
 }
 
@@ -126,15 +128,17 @@ const std::vector<std::string>& mediumTexts() {
     return t;
 }
 template <class S> void stringsInThreads(benchmark::State& st, int threads) {
-    inThreads(st, threads, PerThread, [](int) {
-        const std::vector<std::string>& in = mediumTexts();
-        std::vector<S> built;
-        built.reserve(in.size());
+    const std::vector<std::string>& in = mediumTexts();
+    std::vector<std::vector<S>> built(static_cast<std::size_t>(threads));
+    for (std::vector<S>& b : built)
+        b.reserve(in.size());
+    inThreads(st, threads, PerThread, [&](int t) {
+        std::vector<S>& mine = built[std::size_t(t)];
         for (std::size_t done = 0; done < PerThread; done += in.size()) {
-            for (const std::string& t : in)
-                built.emplace_back(t.c_str());
-            benchmark::DoNotOptimize(built.data());
-            built.clear();
+            for (const std::string& text : in)
+                mine.emplace_back(text.c_str());
+            benchmark::DoNotOptimize(mine.data());
+            mine.clear();
         }
     });
 }

@@ -478,7 +478,9 @@ def main():
         w("## peak resident memory")
         w("")
         w("Each case runs in a process of its own; \"growth\" is the peak resident size "
-          "(ru_maxrss) less the resident size before the workload started.")
+          "(ru_maxrss) less the resident size before the workload started. In a workload named "
+          "\"resident after ...\" the \"peak\" is instead what the process still holds once the work is "
+          "freed (resident pages less those freed lazily), and \"growth\" that less what it held before.")
         w("")
         w("| workload | implementation | growth | peak | growth ÷ ZOUT's | growth per item |")
         w("|---|---|---:|---:|---:|---:|")
