@@ -1,6 +1,8 @@
 // INI files against the libraries and tools a programmer would use instead,
 // on a 1 MB file of 20 000 entries in 200 sections (ini_data.h): loading it,
-// looking up every key, one change of an existing key by a whole process
+// looking up every key (as text, and as an integer in the file's variant
+// with numbers for values), walking every entry in file order, one change
+// of an existing key by a whole process
 // (ini_put.cpp, against git config -f and crudini), and
 // 10 000 changes in one batch against SimpleIni's load, modify and save.
 // Peers that are not installed are left out. The files live in a fresh
@@ -34,9 +36,11 @@ struct Files {
     const std::string& dir = scratch.path;
     std::string semi = write("semi.ini", ';');
     std::string hash = write("hash.ini", '#');
-    std::string write(const char* name, char comment) const {
+    std::string numbers = write("numbers.ini", ';', true);
+    std::string numbersHash = write("numbers-hash.ini", '#', true);
+    std::string write(const char* name, char comment, bool numberValues = false) const {
         const std::string path = dir + "/" + name;
-        inidata::writeFile(path, comment);
+        inidata::writeFile(path, comment, numberValues);
         return path;
     }
     std::string fresh(const char* name) const { return write(name, ';'); }
@@ -75,6 +79,35 @@ void zoutLookups(benchmark::State& st) {
         std::size_t chars = 0;
         for (const auto& k : keys)
             chars += ini[k.first][k.second].len();
+        benchmark::DoNotOptimize(chars);
+    }
+    bench::perOp(st, Entries);
+}
+
+// Every key as an integer, in the file with numbers for values.
+void zoutIntLookups(benchmark::State& st) {
+    ZoIni ini(files().numbers.c_str());
+    std::vector<std::pair<String, String>> keys;
+    for (const auto& p : pairs())
+        keys.emplace_back(p.first.c_str(), p.second.c_str());
+    for (auto _ : st) {
+        int64_t sum = 0;
+        for (const auto& k : keys)
+            sum += ini.getInt(k.first, k.second).value;
+        benchmark::DoNotOptimize(sum);
+    }
+    bench::perOp(st, Entries);
+}
+
+// ---- Walking every entry in file order ----
+
+void zoutWalk(benchmark::State& st) {
+    ZoIni ini(files().semi.c_str());
+    for (auto _ : st) {
+        std::size_t chars = 0;
+        for (const ZoIniSection& s : ini)
+            for (const auto& [key, value] : s)
+                chars += key.len() + value.len();
         benchmark::DoNotOptimize(chars);
     }
     bench::perOp(st, Entries);
@@ -129,6 +162,27 @@ void simpleLookups(benchmark::State& st) {
     bench::perOp(st, Entries);
     bench::target(st, 1);
 }
+// The sections in load order, then each one's keys in load order.
+void simpleWalk(benchmark::State& st) {
+    CSimpleIniA ini;
+    ini.LoadFile(files().semi.c_str());
+    for (auto _ : st) {
+        std::size_t chars = 0;
+        CSimpleIniA::TNamesDepend sections;
+        ini.GetAllSections(sections);
+        sections.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto& s : sections) {
+            CSimpleIniA::TNamesDepend keys;
+            ini.GetAllKeys(s.pItem, keys);
+            keys.sort(CSimpleIniA::Entry::LoadOrder());
+            for (const auto& k : keys)
+                chars += std::strlen(k.pItem) + std::strlen(ini.GetValue(s.pItem, k.pItem, ""));
+        }
+        benchmark::DoNotOptimize(chars);
+    }
+    bench::perOp(st, Entries);
+    bench::target(st, 1);
+}
 #endif
 
 #ifdef ZOUT_BENCH_GLIB
@@ -152,6 +206,48 @@ void glibLookups(benchmark::State& st) {
             chars += v ? std::strlen(v) : 0;
             g_free(v);
         }
+        benchmark::DoNotOptimize(chars);
+    }
+    g_key_file_free(kf);
+    bench::perOp(st, Entries);
+    bench::target(st, 1);
+}
+GKeyFile* glibFile(const std::string& path) {
+    GKeyFile* kf = g_key_file_new();
+    g_key_file_load_from_file(kf, path.c_str(), G_KEY_FILE_NONE, nullptr);
+    return kf;
+}
+void glibIntLookups(benchmark::State& st) {
+    GKeyFile* kf = glibFile(files().numbersHash);
+    for (auto _ : st) {
+        int64_t sum = 0;
+        for (const auto& k : pairs()) {
+            GError* error = nullptr;
+            sum += g_key_file_get_integer(kf, k.first.c_str(), k.second.c_str(), &error);
+            if (error)
+                g_error_free(error);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    g_key_file_free(kf);
+    bench::perOp(st, Entries);
+}
+// The groups, then each one's keys, both in file order, and each value.
+void glibWalk(benchmark::State& st) {
+    GKeyFile* kf = glibFile(files().hash);
+    for (auto _ : st) {
+        std::size_t chars = 0;
+        gchar** groups = g_key_file_get_groups(kf, nullptr);
+        for (gchar** g = groups; *g; ++g) {
+            gchar** keys = g_key_file_get_keys(kf, *g, nullptr, nullptr);
+            for (gchar** k = keys; k && *k; ++k) {
+                gchar* v = g_key_file_get_value(kf, *g, *k, nullptr);
+                chars += std::strlen(*k) + (v ? std::strlen(v) : 0);
+                g_free(v);
+            }
+            g_strfreev(keys);
+        }
+        g_strfreev(groups);
         benchmark::DoNotOptimize(chars);
     }
     g_key_file_free(kf);
@@ -239,10 +335,14 @@ void simpleBatch(benchmark::State& st) {
 void registerAll() {
     const std::string load = "ini/load a 1 MB file (20 000 entries, 200 sections)";
     const std::string look = "ini/look up every key of the 1 MB file";
+    const std::string lookInt = "ini/look up every key as an integer (the 1 MB file with numbers for values)";
+    const std::string walk = "ini/range-for over every entry of the 1 MB file in file order";
     const std::string put = "ini/one put of an existing key in a 1 MB file, whole process";
     const std::string batch = "ini/10 000 puts in one batch on a 1 MB file, load to save";
     bench::add(load, "ZOUT", zoutLoad);
     bench::add(look, "ZOUT", zoutLookups);
+    bench::add(lookInt, "ZOUT", zoutIntLookups);
+    bench::add(walk, "ZOUT", zoutWalk);
 #ifdef ZOUT_BENCH_INIH
     bench::add(load, "inih", inihLoad);
     bench::add(look, "inih INIReader", inihLookups);
@@ -250,10 +350,13 @@ void registerAll() {
 #ifdef ZOUT_BENCH_SIMPLEINI
     bench::add(load, "SimpleIni", simpleLoad);
     bench::add(look, "SimpleIni", simpleLookups);
+    bench::add(walk, "SimpleIni ordered key lists", simpleWalk);
 #endif
 #ifdef ZOUT_BENCH_GLIB
     bench::add(load, "GKeyFile", glibLoad);
     bench::add(look, "GKeyFile", glibLookups);
+    bench::add(lookInt, "GKeyFile integer getter", glibIntLookups);
+    bench::add(walk, "GKeyFile groups then keys", glibWalk);
 #endif
     bench::add(put, "ZOUT", [](benchmark::State& st) { processPut(st, "zout.ini", 0, zoutPut); });
     if (have("git"))

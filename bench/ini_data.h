@@ -2,7 +2,8 @@
 // comment before each section and after every tenth entry, about 1 MB, LF
 // line ends. comment is the comment character: ";" for the library and most
 // peers, "#" for GKeyFile, which knows no other. It also includes the
-// peers that both INI programs load.
+// peers that both INI programs load. With numbers, each value is the
+// entry's number alone (for the typed getters), and the file is smaller.
 #ifndef ZOUT_INI_DATA_H
 #define ZOUT_INI_DATA_H
 
@@ -36,12 +37,13 @@ inline std::string key(int s, int k) {
 }
 
 // Section s of the text, with the comment line before it and a blank line after.
-inline std::string sectionText(int s, char comment) {
+inline std::string sectionText(int s, char comment, bool numbers = false) {
     std::string t;
     t += comment;
     t += " settings of " + section(s) + ", kept by the benchmark\n[" + section(s) + "]\n";
     for (int k = 0; k < PerSection; ++k) {
-        t += key(s, k) + " = value " + std::to_string(s * PerSection + k) + " of the benchmark text here\n";
+        const std::string n = std::to_string(s * PerSection + k);
+        t += key(s, k) + (numbers ? " = " + n + "\n" : " = value " + n + " of the benchmark text here\n");
         if (k % 10 == 9) {
             t += comment;
             t += " ten more entries above\n";
@@ -60,10 +62,10 @@ inline std::string text(char comment) {
 
 // The text written to path one section at a time, so that writing it takes
 // little memory of its own.
-inline void writeFile(const std::string& path, char comment) {
+inline void writeFile(const std::string& path, char comment, bool numbers = false) {
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         for (int s = 0; s < Sections; ++s) {
-            const std::string t = sectionText(s, comment);
+            const std::string t = sectionText(s, comment, numbers);
             std::fwrite(t.data(), 1, t.size(), f);
         }
         std::fclose(f);

@@ -401,9 +401,18 @@ ZoIniSection* ZoIni::getNewSection(const String& sect) {
         return s;
     // A Put that throws leaves the section the caller's.
     std::unique_ptr<ZoIniSection> s(ZoCheckNew(new (std::nothrow) ZoIniSection));
+    s->itsName = sect.trim();
     ini.Put(sect, s.get());
-    s.release();
-    return ini.Get(sect);
+    // The unnamed section stands before every header; the others follow
+    // the sections made before them.
+    s->linkBefore(s->itsName.empty() ? sections.next : &sections);
+    return s.release();
+}
+
+void ZoIni::placeAsRead(ZoIniSection* s, const String& written) {
+    s->unlink();
+    s->itsName = written.trim();
+    s->linkBefore(s->itsName.empty() ? sections.next : &sections);
 }
 
 // ---- Reading ----

@@ -841,9 +841,12 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
     // A batch's journal keeps a line of its own, which later changes of
     // memory leave alone.
     ZoIniSection* s = getNewSection(sec);
-    if (ZoIniLinePtr* old = s->ini.Get(line->lcase))
+    if (ZoIniLinePtr* old = s->ini.Get(line->lcase)) {
         (*old)->val = value;
-    else
+        // The line written at once in the plain style spells the key as put.
+        if (bunchMode == 0 && !keepSame && !(opts & ZoIniKeepStyle))
+            (*old)->key = line->key;
+    } else
         ZoIniAddLine(*s, bunchMode > 0 ? ZoIniLinePtr(line->key, value) : line);
     return true;
 }
@@ -954,7 +957,10 @@ void ZoIni::mergeText(const char* text, std::size_t n) {
         Seen* curSeen = nullptr;
         while (ZoIniScan(src, t)) {
             if (t.kind == ZoIniText::Header) {
-                cur = getNewSection(ZoIniPiece(t.sect, t.sectLen));
+                const String name = ZoIniPiece(t.sect, t.sectLen);
+                cur = getNewSection(name);
+                if (!seen.count(cur))
+                    placeAsRead(cur, name);  // the walk in file order, names as the file has them
                 curSeen = &seen[cur];
                 continue;
             }
@@ -962,6 +968,7 @@ void ZoIni::mergeText(const char* text, std::size_t n) {
                 continue;
             if (!cur) {
                 cur = getNewSection(String::EmptyString);
+                placeAsRead(cur, String::EmptyString);
                 curSeen = &seen[cur];
             }
             if (curSeen->differs)

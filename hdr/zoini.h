@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,7 +54,18 @@ public:
     String lcase;
     String key;
     String val;
+
+    // The key as written and the value, for const auto& [key, value].
+    template <std::size_t I> const String& get() const {
+        static_assert(I < 2, "a line binds its key and its value");
+        return I == 0 ? key : val;
+    }
 };
+
+namespace std {
+template <> struct tuple_size<ZoIniLine> : integral_constant<size_t, 2> {};
+template <size_t I> struct tuple_element<I, ZoIniLine> { using type = const String; };
+}  // namespace std
 
 // The options of a ZoIni, one word of flags (setOptions). The two dialects
 // change how the file reads, so they are set before init or load; every
@@ -151,12 +163,88 @@ ZO_API ZoIniValue<double> ZoIniDouble(const String* text);
 // so "a, ,b," gives {"a", "b"} and an empty value the empty list.
 ZO_API ZoIniValue<std::vector<String>> ZoIniList(const String* text, char sep = ',');
 
-class ZO_API ZoIniSection {
+// A section's place in its file's list of sections in file order: the
+// ZoIni links a section in when it makes it, and a section leaves the list
+// when it is destroyed, however the dictionary came to delete it.
+class ZoIniLink {
+public:
+    ZoIniLink() = default;
+    ZoIniLink(const ZoIniLink&) = delete;
+    ZoIniLink& operator=(const ZoIniLink&) = delete;
+    ~ZoIniLink() { unlink(); }
+
+private:
+    friend class ZoIni;
+    void unlink() {
+        prev->next = next;
+        next->prev = prev;
+        prev = next = this;
+    }
+    // Into the list just before at (the list's head itself: at the end).
+    void linkBefore(ZoIniLink* at) {
+        next = at;
+        prev = at->prev;
+        prev->next = this;
+        at->prev = this;
+    }
+    ZoIniLink* prev = this;
+    ZoIniLink* next = this;
+};
+
+class ZO_API ZoIniSection : public ZoIniLink {
 public:
     ZoIniSection();
     ~ZoIniSection();
     ZoIniSection(const ZoIniSection&) = delete;
     ZoIniSection& operator=(const ZoIniSection&) = delete;
+
+    // The name as written in the section's first header (or given to the
+    // put that made it), trimmed; "" for the unnamed section. The ZoIni
+    // keeps the section under this name trimmed and lower-cased.
+    const String& name() const { return itsName; }
+
+    // Range-for yields the const ZoIniLine of each key in file order, once
+    // (for (const auto& [key, value] : section)): the key as written and
+    // the value. A key that stands more than once comes where it stands
+    // first, as the line a lookup reads (its last). A put that adds a key
+    // ends the walk.
+    class iterator {
+    public:
+        using value_type = ZoIniLine;
+        using reference = const ZoIniLine&;
+        using pointer = const ZoIniLine*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;  // the end
+        const ZoIniLine& operator*() const { return *line(); }
+        const ZoIniLine* operator->() const { return line(); }
+        iterator& operator++() {
+            ++i;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++i;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return atEnd() ? o.atEnd() : !o.atEnd() && i == o.i; }
+        bool operator!=(const iterator& o) const { return !(*this == o); }
+
+    private:
+        friend class ZoIniSection;
+        iterator(const ZoIniSection& s, std::shared_ptr<const std::vector<const ZoIniLine*>> p);
+        bool atEnd() const { return i >= n; }
+        const ZoIniLine* line() const { return picked ? (*picked)[i] : sect->order.get(i)->p(); }
+
+        const ZoIniSection* sect = nullptr;
+        // The lines to yield when some key stands twice; else the order list's.
+        std::shared_ptr<const std::vector<const ZoIniLine*>> picked;
+        uint32_t i = 0, n = 0;
+    };
+    using const_iterator = iterator;
+    iterator begin() const;
+    iterator end() const { return iterator(); }
 
     // The value of ent (lower-cased, not trimmed), or String::EmptyString.
     const String& operator[](const String& ent) const;
@@ -200,6 +288,10 @@ public:
 
     ZoIniDict ini;                // the entries by lower-case key
     ZoStack<ZoIniLinePtr> order;  // the entries in file order
+
+private:
+    friend class ZoIni;
+    String itsName;
 };
 
 class ZO_API ZoIni {
@@ -380,6 +472,52 @@ public:
     static const ZoIni EmptyIni;
     static const ZoIniSection EmptySection;
 
+    // ---- Walking the file ----
+
+    // Range-for yields each section as a const ZoIniSection& in the order of
+    // its first header in the file, the unnamed section first when it has
+    // entries; name() gives each name as written. Sections that put or
+    // getNewSection make come at the end (the unnamed one first), as put
+    // writes them; the end of a batch takes the order and the names of the
+    // text it wrote. Removing the section at hand ends the walk.
+    class iterator {
+    public:
+        using value_type = ZoIniSection;
+        using reference = const ZoIniSection&;
+        using pointer = const ZoIniSection*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+
+        iterator() = default;
+        const ZoIniSection& operator*() const { return static_cast<const ZoIniSection&>(*at); }
+        const ZoIniSection* operator->() const { return &**this; }
+        iterator& operator++() {
+            at = at->next;
+            skipEmptyUnnamed();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return at == o.at; }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+
+    private:
+        friend class ZoIni;
+        iterator(const ZoIniLink* first, const ZoIniLink* last) : at(first), end(last) { skipEmptyUnnamed(); }
+        void skipEmptyUnnamed() {
+            if (at != end && (**this).name().empty() && (**this).isEmpty())
+                at = at->next;
+        }
+        const ZoIniLink* at = nullptr;
+        const ZoIniLink* end = nullptr;
+    };
+    using const_iterator = iterator;
+    iterator begin() const { return iterator(sections.next, &sections); }
+    iterator end() const { return iterator(&sections, &sections); }
+
 protected:
     // put and putChanged; keepSame: no write when the file gives the value already.
     bool putLine(const String& section, const String& entry, const String& value, bool keepSame);
@@ -399,6 +537,13 @@ protected:
     bool bunchEmpty;
     unsigned opts = 0;
     std::unique_ptr<ZoIniJournal> journal;  // the open batch's changes
+
+private:
+    // Moves s to its place in the order of the file and gives it the name
+    // written there, for text read in order, header by header.
+    void placeAsRead(ZoIniSection* s, const String& written);
+
+    ZoIniLink sections;  // the head of the sections in file order
 };
 
 // A batch for the life of a scope: declared after the ZoIni it refers to,

@@ -744,6 +744,38 @@ TEST(DocsExamples, IniTypedValues) {
     unsetenv("ZOUT_DRIVE_D");
 }
 
+TEST(DocsExamples, IniWalk) {
+    char root[] = "/tmp/zout-docs.XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ZOUT_DRIVE_D", root, 1);
+    {
+        std::ofstream seed(std::string(root) + "/walk.ini", std::ios::binary);
+        seed << "top=1\n[Server]\nPort=80\nHost=a\n; paths next\n[Paths]\nlog=x\n[SERVER]\nport=8080\n";
+    }
+
+    // [doc ini.md]
+    ZoIni ini("d:\\walk.ini");  // top=1, [Server] Port=80 Host=a, [Paths] log=x, [SERVER] port=8080
+    String seen;
+    for (const ZoIniSection& section : ini) {  // "", "Server", "Paths": by first header, as written
+        seen << (seen.empty() ? "[" : " [") << section.name() << "]";
+        for (const auto& [key, value] : section)  // in file order; a key written twice comes once,
+            seen << " " << key << "=" << value;   // where it stands first, as a lookup reads it
+    }
+    // seen is "[] top=1 [Server] port=8080 Host=a [Paths] log=x"
+    bool ok = ini.put("Logs", "level", "2");  // written at the end of the file: walked last, too
+    // [/doc]
+
+    EXPECT_STREQ(seen.C(), "[] top=1 [Server] port=8080 Host=a [Paths] log=x");
+    EXPECT_TRUE(ok);
+    String last;
+    for (const ZoIniSection& section : ini)
+        last = section.name();
+    EXPECT_STREQ(last.C(), "Logs");
+    std::remove((std::string(root) + "/walk.ini").c_str());
+    rmdir(root);
+    unsetenv("ZOUT_DRIVE_D");
+}
+
 TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string self = __FILE__;
     const std::size_t tests = self.rfind("/tests/");
@@ -751,7 +783,7 @@ TEST(DocsExamples, PagesQuoteTheExamples) {
     const std::string docs = self.substr(0, tests) + "/docs/";
 
     const std::vector<Quote> all = quotes(readFile(self));
-    EXPECT_EQ(all.size(), 18u);
+    EXPECT_EQ(all.size(), 19u);
     for (const Quote& q : all) {
         const std::string page = readFile(docs + q.page);
         if (page.empty()) {

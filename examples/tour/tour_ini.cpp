@@ -1,6 +1,7 @@
-// Tour: a commented INI file read, changed one entry at a time and then in
-// one batch, and printed before and after: the comments and the layout of
-// every line the changes do not concern stay as they were. Then a Linux
+// Tour: a commented INI file read (values as text and as numbers and
+// booleans), changed one entry at a time and then in one batch, printed
+// before and after, and walked in file order: the comments and the layout
+// of every line the changes do not concern stay as they were. Then a Linux
 // program's file, with LF line ends and "#" comments, changed in the mode
 // that keeps the style of the lines it writes.
 #include "tour.h"
@@ -45,8 +46,12 @@ void tourIni() {
     show("before", name);
 
     ZoIni ini(name);
-    std::printf("display font is \"%s\", size %lld; files has %ld entries\n", ini["DISPLAY"]["font"].C(),
-                static_cast<long long>(ini.getInt("display", "size").valueOr(0)), ini["files"].count());
+    const ZoIniValue<int64_t> size = ini.getInt("display", "size");
+    const ZoIniValue<bool> backup = ini.getBool("files", "backup");
+    std::printf("display font is \"%s\", size %lld; backup %s; files has %ld entries\n", ini["DISPLAY"]["font"].C(),
+                static_cast<long long>(size.valueOr(0)), backup.ok() ? (backup.value ? "on" : "off") : "not set",
+                ini["files"].count());
+    std::printf("the font read as a number: %s\n", ini.getInt("display", "font").invalid() ? "not valid" : "valid");
     bool ok = ini.put("Display", "size", "12");   // set: the line is rewritten in place
     ok &= ini.put("Display", "theme", " dark ");  // add: after the last entry, ahead of the comment
     ok &= ini.remove("Files", "backup");          // remove one line
@@ -60,6 +65,13 @@ void tourIni() {
     if (!ok)
         std::printf("a change was not written: %s\n", std::strerror(errno));
     show("after", name);
+    std::printf("walked in file order:\n");
+    for (const ZoIniSection& section : ini) {
+        std::printf("  [%s]", section.name().C());
+        for (const auto& [key, value] : section)
+            std::printf(" %s=\"%s\"", key.C(), value.C());
+        std::printf("\n");
+    }
     std::printf("theme reads back as \"%s\" (the quotes keep its blanks)\n", ini["display"]["theme"].C());
 
     ZoDeleteFile(name);
