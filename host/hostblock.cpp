@@ -31,7 +31,7 @@ namespace {
 constexpr std::size_t BlocksPerRegion = 32;
 constexpr std::size_t RegionSize = BlocksPerRegion * HostBlockSize;
 constexpr std::size_t WarmLimit = 16;
-constexpr std::size_t WarmCap = 256;  // 16 MB
+constexpr std::size_t WarmCap = 1024;  // 64 MB
 constexpr auto PurgeDelay = std::chrono::milliseconds(100);
 
 // A released block's first page holds the links and the time of its
