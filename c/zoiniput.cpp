@@ -246,7 +246,7 @@ std::string rewritten(const LineAt& e, const ZoIniLine& line, unsigned options, 
 // lie in the text or in the lines written by changes.
 class EditText {
 public:
-    EditText(const std::string& text, unsigned options) : opts(options) {
+    EditText(const std::string& text, unsigned options) : src(text), opts(options) {
         Lines l(text, options);
         bom.assign(text, 0, std::size_t(l.start));
         names.emplace(std::string(), 0);
@@ -319,6 +319,7 @@ public:
                 separate(entry, blocks[next.b].lines[next.i]);
             std::vector<Line>& lines = blocks[pos.b].lines;
             lines.insert(lines.begin() + std::ptrdiff_t(pos.i), lineOf(std::move(entry)));
+            moved();
         } else {
             const NewStyle newStyle = style ? NewStyle(lineAt(fileLast())) : NewStyle();
             if (const At last = lastLine()) {
@@ -331,6 +332,7 @@ public:
                     blocks.back().lines.push_back(lineOf(std::move(blank)));
                 }
             }
+            moved();
             blocks.emplace_back();
             blocks.back().sect = blocks.back().readSect = id(lowSec.C(), lowSec.len());
             blocks.back().lines.push_back(lineOf(header(sec, eol)));
@@ -350,8 +352,9 @@ public:
             std::vector<Line> kept;
             bool cut = false;
             for (Line& ln : lines) {
-                if (ln.kind == Key && &ln != &lines[0] && sameName(ln.p + ln.keyOff, ln.keyLen, lowEnt)) {
+                if (ln.kind == Key && sameName(ln.p + ln.keyOff, ln.keyLen, lowEnt)) {
                     cut = removed = true;
+                    moved();
                     continue;
                 }
                 if (cut)
@@ -378,6 +381,7 @@ public:
                 continue;
             }
             removed = true;
+            moved();
             const bool lastOfRun = b + 1 < blocks.size() && blocks[b + 1].sect != target;
             if ((opts & ZoIniKeepStyle) && lastOfRun) {
                 const std::vector<Line>& lines = blocks[b].lines;
@@ -391,7 +395,15 @@ public:
         return removed;
     }
 
-    void write(std::string& out) const {
+    // The text as the changes left it, in out. When they replaced one line
+    // of it alone, text (the text this was made from) is changed in place
+    // and moves into out: its bytes are not copied once more.
+    void write(std::string& text, std::string& out) const {
+        if (single) {
+            text.replace(singleAt, singleLen, *single);
+            out.swap(text);
+            return;
+        }
         std::size_t n = bom.size();
         for (const Block& b : blocks)
             for (const Line& ln : b.lines)
@@ -460,7 +472,23 @@ private:
         const Line& ln = blocks[a.b].lines[a.i];
         return LineAt(ln.p, ln.body, ln.n, opts);
     }
-    void replace(At a, std::string bytes) { blocks[a.b].lines[a.i] = lineOf(std::move(bytes)); }
+    void replace(At a, std::string bytes) {
+        Line& ln = blocks[a.b].lines[a.i];
+        const bool inText = ln.p >= src.data() && ln.p < src.data() + src.size();
+        const std::size_t at = std::size_t(ln.p - src.data()), n = ln.n;
+        ln = lineOf(std::move(bytes));
+        moved();
+        if (edits == 1 && inText) {
+            single = &own.back();
+            singleAt = at;
+            singleLen = n;
+        }
+    }
+    // Any change of the lines.
+    void moved() {
+        ++edits;
+        single = nullptr;
+    }
 
     // A last line without a line end gets eol before new lines follow it.
     void endOpen(At a, const std::string& eol) {
@@ -471,16 +499,20 @@ private:
     // A CR that ends one line and an LF that begins the next were two line
     // ends: an LF after the CR keeps them two (as add() does).
     void separate(Line& before, const Line& after) {
-        if (before.n && before.p[before.n - 1] == '\r' && after.n && after.p[0] == '\n')
+        if (before.n && before.p[before.n - 1] == '\r' && after.n && after.p[0] == '\n') {
             before = lineOf(std::string(before.p, before.n) + '\n');
+            moved();
+        }
     }
     static void separate(std::string& before, const Line& after) {
         if (!before.empty() && before.back() == '\r' && after.n && after.p[0] == '\n')
             before += '\n';
     }
     void separate(Line& before, std::string& after) {
-        if (before.n && before.p[before.n - 1] == '\r' && !after.empty() && after[0] == '\n')
+        if (before.n && before.p[before.n - 1] == '\r' && !after.empty() && after[0] == '\n') {
             before = lineOf(std::string(before.p, before.n) + '\n');
+            moved();
+        }
     }
 
     At lastLine() const {
@@ -507,11 +539,15 @@ private:
         return ZoLineEndText();
     }
 
+    const std::string& src;
     unsigned opts;
     std::string bom;
     std::vector<Block> blocks;
     std::unordered_map<std::string, uint32_t> names;  // trimmed lower-case section names, numbered
     std::deque<std::string> own;                      // the bytes of lines written by changes
+    std::size_t edits = 0;                            // changes of the lines so far
+    const std::string* single = nullptr;              // the one line that replaced one of the text's,
+    std::size_t singleAt = 0, singleLen = 0;          // where that stood
 };
 
 // One change of the file under its lock; ends (unlocks) with its scope.
@@ -571,14 +607,13 @@ bool editChange(EditText& text, const ZoIniChange& c) {
 }
 
 // n changes one by one on one copy of the text; false when none changed it.
-bool editInOrder(const std::string& text, std::string& out, const ZoIniChange* changes, std::size_t n,
-                 unsigned options) {
+bool editInOrder(std::string& text, std::string& out, const ZoIniChange* changes, std::size_t n, unsigned options) {
     EditText edit(text, options);
     bool any = false;
     for (std::size_t i = 0; i < n; ++i)
         any = editChange(edit, changes[i]) || any;
     if (any)
-        edit.write(out);
+        edit.write(text, out);
     return any;
 }
 
@@ -817,8 +852,8 @@ bool ZoIni::putChanged(const String& section, const String& entry, const String&
 bool ZoIni::change(int kind, const String& sect, const ZoIniLinePtr& line) {
     const ZoIniChange c{ZoIniChange::Kind(kind), sect, line};
     if (bunchMode == 0)
-        return changeFile(
-            fName, [&](const std::string& text, std::string& out) { return editInOrder(text, out, &c, 1, opts); });
+        return changeFile(fName,
+                          [&](std::string& text, std::string& out) { return editInOrder(text, out, &c, 1, opts); });
     bunchEmpty = false;
     try {
         journal->changes.push_back(c);
