@@ -9,7 +9,11 @@
 // Names and keys: section names match trimmed and without regard to case;
 // keys are stored trimmed and matched lower-cased (a lookup is lower-cased
 // but not trimmed). Lookups never fail: a missing section is EmptySection, a
-// missing key the empty string, the default or null.
+// missing key the empty string, the default or null. Typed getters read a
+// value as an integer, a boolean, a floating-point number or a list, telling
+// a missing key from one that is not of the type (c/zoinitype.cpp); names
+// may also be std::string or std::string_view. Range-for walks the sections
+// and the keys of each in file order (c/zoiniwalk.cpp).
 //
 // Changes (put, remove) go to the file at once, each under a lock on the
 // file, through an atomic replace; inside a batch (startBunch .. endBunch,
@@ -206,8 +210,8 @@ public:
     // Range-for yields the const ZoIniLine of each key in file order, once
     // (for (const auto& [key, value] : section)): the key as written and
     // the value. A key that stands more than once comes where it stands
-    // first, as the line a lookup reads (its last). A put that adds a key
-    // ends the walk.
+    // first, as the line a lookup reads (its last). Values may change during
+    // the walk; adding or removing a key of the section ends it.
     class iterator {
     public:
         using value_type = ZoIniLine;
