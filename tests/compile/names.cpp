@@ -1,6 +1,7 @@
 // Compiled, not run, by check-compile.sh under -Werror with both compilers in
 // C++17 and C++20: every way of passing a name resolves to one overload, and
-// defaults that are temporaries come back as values, lvalues by reference.
+// defaults that are temporaries come back as values, lvalues by reference;
+// range-for over a file and a section binds references and (key, value).
 #include "zodict.h"
 #include "zoini.h"
 #include "zolang.h"
@@ -76,6 +77,15 @@ void names(ZoIni& ini, const ZoIniSection& s, const String& str, const std::stri
     static_assert(same<decltype(di[sv]), int16_t>, "");
     (void)di.Get(std, 2);
     (void)di.Extract(sv);
+    // Walking: sections and lines by reference, lines as (key, value).
+    for (auto& sect : ini)
+        for (auto& line : sect)
+            (void)line.key;
+    for (const auto& [key, value] : ini[std])
+        (void)(key.len() + value.len());
+    static_assert(same<decltype(*ini.begin()), const ZoIniSection&>, "");
+    static_assert(same<decltype(*s.begin()), const ZoIniLine&>, "");
+
     // The tree's positional operator stays reachable.
     static_assert(same<decltype(d[1]), String*>, "");
 }
