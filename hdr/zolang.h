@@ -55,16 +55,6 @@ public:
         // Named, msg and alt are lvalues: the call ends at the reference form.
         return txt(ZoText(msg), ZoText(alt));
     }
-    // The forms below with the code as a std::string or std::string_view.
-    template <class M, class... A, std::enable_if_t<ZoIsStdText<M> && (sizeof...(A) > 0), int> = 0>
-    String txt(const M& msg, const String& alt, const A&... args) const {
-        return txt(ZoText(msg), alt, ZoText(args)...);
-    }
-    template <class M, ZoIfStdText<M> = 0>
-    String var(const M& message, const String& alt, int nArg, const String** args) const {
-        return var(ZoText(message), alt, nArg, args);
-    }
-    template <class M, ZoIfStdText<M> = 0> int hasMessage(const M& msg) const { return hasMessage(ZoText(msg)); }
     // The text for message (or alt) with the nArg texts of args put in.
     String var(const String& message, const String& alt, int nArg, const String** args) const;
     String txt(const String& msg, const String& alt, const String& a1) const;
@@ -76,6 +66,16 @@ public:
                const String& a4, const String& a5) const;
     // 1 when the language holds a non-empty text for msg.
     int hasMessage(const String& msg) const;
+    // The forms above with the code as a std::string or std::string_view.
+    template <class M, class... A, std::enable_if_t<ZoIsStdText<M> && (sizeof...(A) > 0), int> = 0>
+    String txt(const M& msg, const String& alt, const A&... args) const {
+        return txt(ZoText(msg), alt, ZoText(args)...);
+    }
+    template <class M, ZoIfStdText<M> = 0>
+    String var(const M& message, const String& alt, int nArg, const String** args) const {
+        return var(ZoText(message), alt, nArg, args);
+    }
+    template <class M, ZoIfStdText<M> = 0> int hasMessage(const M& msg) const { return hasMessage(ZoText(msg)); }
 
 private:
     const ZoIniSection* ini;
