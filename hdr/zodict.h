@@ -85,7 +85,7 @@ public:
 
     T* Get(const String& key) { return static_cast<T*>(valueOf(lookup(key))); }
     const T* Get(const String& key) const { return static_cast<const T*>(valueOf(lookup(key))); }
-    const T& Get(const String& key, const T& dflt) const {
+    const T& Get(const String& key, const T& dflt ZO_LIFETIMEBOUND) const {
         const T* v = Get(key);
         return v ? *v : dflt;
     }
