@@ -341,11 +341,12 @@ public:
         return true;
     }
 
-    // Cuts every line of the key in every block of the section.
+    // Cuts every line of the key in every block of the section (sec empty:
+    // the first block, before any header, too).
     bool removeEntry(const String& sec, const String& lowEnt) {
         const uint32_t target = find(sec.lower());
         bool removed = false;
-        for (std::size_t b = 1; b < blocks.size(); ++b) {
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
             if (blocks[b].sect != target)
                 continue;
             std::vector<Line>& lines = blocks[b].lines;
@@ -357,7 +358,7 @@ public:
                     moved();
                     continue;
                 }
-                if (cut)
+                if (cut && !kept.empty())
                     separate(kept.back(), ln);
                 kept.push_back(ln);
                 cut = false;
@@ -893,7 +894,7 @@ bool ZoIni::remove(const String& section, const String& entry) {
     const String sec = section.trim();
     const ZoIniLinePtr key(entry.trim(), String::EmptyString);
     const String& lowEnt = key->lcase;
-    if (sec.empty() || lowEnt.empty())
+    if (lowEnt.empty())
         return refused();
     if (!change(ZoIniChange::RemoveEntry, sec, key))
         return false;

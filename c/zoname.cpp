@@ -126,6 +126,17 @@ String ZoDump(const String& Name, const void* Ptr, uint16_t Len) {
     return out;
 }
 
+void ZoSetDosNames(bool on) { hostSetDosNames(on); }
+
+bool ZoDosNames() { return hostDosNames(); }
+
+String ZoHostPath(const String& name) {
+    std::string path;
+    if (!hostFindName(name.C(), &path) || path.size() > String::MaxLength)
+        return String();
+    return String(path.data(), uint16_t(path.size()));
+}
+
 String ZoCurDir() {
     ZoArray<char> work(8000);
     if (!hostCurrentDir(work, work.count()))

@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -405,9 +406,10 @@ public:
     // ---- Changes ----
     // Refused (false with errno EINVAL, nothing changes), in a batch too:
     // what ZoIniCheckPut refuses, and for remove a line break in a name, an
-    // empty key or an empty section name. Outside a batch: false when the
-    // file could not be locked, read or written, with errno the cause (the
-    // file then holds its old text and memory is unchanged).
+    // empty key or (for a whole section) an empty section name. Outside a
+    // batch: false when the file could not be locked, read or written, with
+    // errno the cause (the file then holds its old text and memory is
+    // unchanged).
 
     // Sets the value of entry (trimmed) in section (trimmed; empty for the
     // entries before the first header), making both when needed. When the
@@ -422,7 +424,8 @@ public:
     // the value either way. It needs no loaded object: with setFileName
     // alone it changes one key of a file as put would.
     [[nodiscard]] bool putChanged(const String& section, const String& entry, const String& value);
-    // Deletes the key; true also when there was none.
+    // Deletes the key (section empty: of the entries before the first
+    // header); true also when there was none.
     [[nodiscard]] bool remove(const String& section, const String& entry);
     // Deletes the section with its entries and its comments; true also when
     // there was none.
@@ -574,6 +577,44 @@ private:
     ZoIni& itsIni;
     bool committed = false;
     bool result = true;
+};
+
+// One pass over an INI text without a model: the text is read as ZoIni reads
+// it (the same line reader, grammar and options) and each header and entry
+// goes to a hook in file order, so memory stays that of one line whatever
+// the text's size. The pieces point into the reader's buffer, valid during
+// the call only, and are whole: a piece longer than String::MaxLength is one
+// that a ZoIni would hold cut.
+class ZO_API ZoIniScanner {
+public:
+    // options: the ZoIni reading options.
+    explicit ZoIniScanner(unsigned options = 0) : opts(options) {}
+    virtual ~ZoIniScanner();
+    ZoIniScanner(const ZoIniScanner&) = delete;
+    ZoIniScanner& operator=(const ZoIniScanner&) = delete;
+
+    // Reads the file named; false (errno the cause) when it cannot be opened.
+    bool scanFile(const char* FileName);
+    // Reads a stream to its end (standard input, a pipe); false on a read
+    // error, with errno the cause.
+    bool scanStream(std::FILE* f);
+    // Reads n bytes at text.
+    void scanText(const char* text, std::size_t n);
+    // The number of the line the hook is called for, counted from 1.
+    unsigned long lineNumber() const { return line; }
+
+protected:
+    // A header line: the text between its brackets, as written (not trimmed).
+    virtual void header(const char* name, std::size_t n) = 0;
+    // An entry line: the key (trimmed, possibly empty) and the value as read
+    // (trimmed, one pair of enclosing quotes removed); equals is false for a
+    // line without "=", which reads as a key with an empty value.
+    virtual void entry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) = 0;
+
+private:
+    friend struct ZoIniScanRun;
+    unsigned opts;
+    unsigned long line = 0;
 };
 
 #endif

@@ -39,6 +39,17 @@ ZO_API String ZoSeePtr(const void* ptr);
 // Name ": @" ZoSeePtr(Ptr) " '" hex of the Len bytes at Ptr "'".
 ZO_API String ZoDump(const String& Name, const void* Ptr, uint16_t Len);
 
+// Whether names are DOS names (on by default, for the whole process): on,
+// every file function maps a drive, "\" and letter case onto the host's
+// file system as docs/platform.md says; off, a name is a host path used
+// exactly as written.
+ZO_API void ZoSetDosNames(bool on);
+ZO_API bool ZoDosNames();
+// The host path that name stands for, as the file functions would use it
+// now: "" when it stands for none (a drive without a mapping, an empty name)
+// or the path would be longer than a String holds.
+ZO_API String ZoHostPath(const String& name);
+
 // The current directory, "" when it cannot be read.
 ZO_API String ZoCurDir();
 ZO_API int ZoChDir(const String& dir);

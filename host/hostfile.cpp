@@ -121,11 +121,18 @@ long rootPrefix(const std::string& path, const std::string& root) {
     return n;
 }
 
+// Off: names are host paths as written (hostSetDosNames).
+std::atomic<bool> dosNames{true};
+
 // The host path a DOS-form name stands for, before any case lookup.
 bool mapName(const char* name, std::string* out) {
     if (!name || !*name) {
         errno = ENOENT;
         return false;
+    }
+    if (!dosNames.load(std::memory_order_relaxed)) {
+        *out = name;
+        return true;
     }
     std::string rest;
     if (isLetter(name[0]) && name[1] == ':') {
@@ -185,7 +192,7 @@ bool findStep(const std::string& dir, const std::string& step, std::string* foun
 // written is replaced by its first case-insensitive match, and the steps
 // from the first one without a match on are kept as written.
 std::string lookUp(const std::string& path) {
-    if (path.empty() || exists(path))
+    if (path.empty() || !dosNames.load(std::memory_order_relaxed) || exists(path))
         return path;
     std::string out;
     std::size_t i = 0;
@@ -320,6 +327,10 @@ struct HostFind {
     std::string pattern;
     int mask = 0;
 };
+
+void hostSetDosNames(bool on) { dosNames.store(on, std::memory_order_relaxed); }
+
+bool hostDosNames() { return dosNames.load(std::memory_order_relaxed); }
 
 bool hostFindName(const char* name, std::string* path) {
     std::string mapped;

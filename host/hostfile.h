@@ -33,6 +33,12 @@ enum : uint8_t {
 
 // ---- Names ----
 
+// On (the default): names are DOS names, mapped as above. Off: every name is
+// a host path used exactly as written (no drive, "\" an ordinary character,
+// no case matching). Process-wide.
+void hostSetDosNames(bool on);
+bool hostDosNames();
+
 // The host path of name, case-insensitive lookup included; false (errno set)
 // when name is null or empty or its drive has no mapping.
 bool hostFindName(const char* name, std::string* path);

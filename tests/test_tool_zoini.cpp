@@ -123,29 +123,42 @@ TEST_F(Zoini, GetPrintsValuesAndSections) {
     const struct {
         std::vector<std::string> args;
         int code;
-        std::string out;
+        std::string out, err;
     } cases[] = {
-        {{"get", "a.ini", "server", "port"}, 0, "8080\n"},
-        {{"get", "a.ini", " SERVER ", "PORT "}, 0, "8080\n"},
-        {{"get", "a.ini", "server", "name"}, 0, " padded \n"},
-        {{"get", "a.ini", "server"}, 0, "host=0.0.0.0\nPort=8080\nname=\" padded \"\n"},
-        {{"get", "a.ini", "logging"}, 0, "level=info\n"},
-        {{"get", "a.ini", "server", "nothing"}, 1, ""},
-        {{"get", "a.ini", "nothing", "port"}, 1, ""},
-        {{"get", "a.ini", "nothing"}, 1, ""},
-        {{"get", "a.ini", "", "port"}, 1, ""},
-        {{"sections", "a.ini"}, 0, "logging\nserver\n"},
+        {{"get", "a.ini", "server", "port"}, 0, "8080\n", ""},
+        {{"get", "a.ini", " SERVER ", "PORT "}, 0, "8080\n", ""},
+        {{"get", "a.ini", "server", "name"}, 0, " padded \n", ""},
+        {{"get", "a.ini", "server"}, 0, "host=0.0.0.0\nPort=8080\nname=\" padded \"\n", ""},
+        {{"get", "a.ini", "logging"}, 0, "level=info\n", ""},
+        {{"get", "a.ini", "server", "nothing"}, 1, "", "zoini: no key 'nothing' in section 'server' of 'a.ini'\n"},
+        {{"get", "a.ini", "nothing", "port"}, 1, "", "zoini: no section 'nothing' in 'a.ini'\n"},
+        {{"get", "a.ini", "nothing"}, 1, "", "zoini: no section 'nothing' in 'a.ini'\n"},
+        {{"get", "a.ini", "", "port"}, 1, "", "zoini: no entries before the first header in 'a.ini'\n"},
+        {{"sections", "a.ini"}, 0, "logging\nserver\n", ""},
+        {{"list", "a.ini"},
+         0,
+         "[Server] host = 0.0.0.0\n[Server] Port = 8080\n[logging] level = info\n[server] name =  padded \n",
+         ""},
     };
     for (const auto& c : cases) {
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[2];
         EXPECT_EQ(r.out, c.out) << c.args[2];
-        EXPECT_EQ(r.err, "") << c.args[2];
+        EXPECT_EQ(r.err, c.err) << c.args[2];
     }
     put("top.ini", "before=1\n[s]\nk=v\n");
     EXPECT_EQ(zoini({"get", "top.ini", "", "before"}).out, "1\n");
     EXPECT_EQ(zoini({"sections", "top.ini"}).out, "\ns\n");
     EXPECT_EQ(get("a.ini"), sample);
+
+    // "-" is standard input.
+    How in;
+    in.input = sample;
+    EXPECT_EQ(zoini({"get", "-", "server", "port"}, in).out, "8080\n");
+    EXPECT_EQ(zoini({"sections", "-"}, in).out, "logging\nserver\n");
+    EXPECT_EQ(zoini({"list", "-"}, in).out, zoini({"list", "a.ini"}).out);
+    Outcome none = zoini({"get", "-", "x", "y"}, in);
+    EXPECT_EQ(none.err, "zoini: no section 'x' in 'standard input'\n");
 }
 
 TEST_F(Zoini, SetChangesOnlyItsLine) {
@@ -214,31 +227,42 @@ TEST_F(Zoini, DelCutsKeysAndSections) {
     const struct {
         std::vector<std::string> args;
         int code;
-        std::string want;
+        std::string want, err;
     } cases[] = {
         {{"del", "a.ini", "server", "HOST"},
          0,
          "; Settings\n\n[Server]\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n\n"
-         "[ server ]\nname = \" padded \""},
+         "[ server ]\nname = \" padded \"",
+         ""},
         // both blocks of the section, the comments inside them too
-        {{"del", "a.ini", "Server"}, 0, "; Settings\n\n[logging]\nlevel = info\n\n"},
+        {{"del", "a.ini", "Server"}, 0, "; Settings\n\n[logging]\nlevel = info\n\n", ""},
         {{"del", "a.ini", "logging"},
          0,
          "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[ server ]\nname = \" padded "
-         "\""},
-        {{"del", "a.ini", "server", "nothing"}, 1, sample},
-        {{"del", "a.ini", "nothing"}, 1, sample},
-        {{"del", "a.ini", "nothing", "k"}, 1, sample},
+         "\"",
+         ""},
+        {{"del", "a.ini", "server", "nothing"}, 1, sample, "zoini: no key 'nothing' in section 'server' of 'a.ini'\n"},
+        {{"del", "a.ini", "nothing"}, 1, sample, "zoini: no section 'nothing' in 'a.ini'\n"},
+        {{"del", "a.ini", "nothing", "k"}, 1, sample, "zoini: no section 'nothing' in 'a.ini'\n"},
+        {{"del", "a.ini", "", "k"}, 1, sample, "zoini: no entries before the first header in 'a.ini'\n"},
     };
     for (const auto& c : cases) {
         put(file, sample);
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[2];
-        EXPECT_EQ(r.out + r.err, "") << c.args[2];
+        EXPECT_EQ(r.out, "") << c.args[2];
+        EXPECT_EQ(r.err, c.err) << c.args[2];
         EXPECT_EQ(get(file), c.want) << c.args[2];
     }
-    EXPECT_EQ(zoini({"del", "missing.ini", "s"}).code, 1);
+    Outcome missing = zoini({"del", "missing.ini", "s"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "zoini: cannot read 'missing.ini': No such file or directory\n");
     EXPECT_FALSE(fs::exists(host("missing.ini")));
+
+    // The entries before the first header, and those alone.
+    put("top.ini", "k=1\n; c\nK = 2\nj=3\n[s]\nk=4\n");
+    EXPECT_EQ(zoini({"del", "top.ini", "", "k"}).code, 0);
+    EXPECT_EQ(get("top.ini"), "; c\nj=3\n[s]\nk=4\n");
 }
 
 TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
@@ -285,7 +309,7 @@ TEST_F(Zoini, ABadBatchChangesNothing) {
         {"set s k v\n\nput s k v\n", "zoini: line 3: unknown command 'put' (set or del)\n"},
         {"set s k 'a\nb'\n", "zoini: line 1: the value holds a line break, which an INI line cannot hold\n"},
         {"set s k 'open\n", "zoini: line 1: unterminated quote\n"},
-        {"del '' k\n", "zoini: line 1: the entries before the first section header cannot be deleted\n"},
+        {"del ''\n", "zoini: line 1: the entries before the first section header cannot be deleted as a section\n"},
         {"set s 'a=b' v\n", "zoini: line 1: a key cannot hold '=': 'a=b'\n"},
     };
     for (const auto& c : cases) {
@@ -315,8 +339,8 @@ TEST_F(Zoini, RefusedNamesAndValues) {
         {{"set", "a.ini", "s", "[k", "v]"},
          "with a key that begins with '[', a value cannot end with ']' (the line would read as a section header)"},
         {{"set", "a.ini", "s", "k", std::string(70000, 'x')}, "the value is longer than 64490 characters"},
-        {{"del", "a.ini", ""}, "the entries before the first section header cannot be deleted"},
-        {{"del", "a.ini", " ", "k"}, "the entries before the first section header cannot be deleted"},
+        {{"del", "a.ini", ""}, "the entries before the first section header cannot be deleted as a section"},
+        {{"del", "a.ini", " "}, "the entries before the first section header cannot be deleted as a section"},
     };
     for (const auto& c : cases) {
         Outcome r = zoini(c.args);
@@ -483,6 +507,256 @@ TEST_F(Zoini, TheDemoRuns) {
     for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem", "format=json",
                              "level=debug", "-[cache]", "+port=9090"})
         EXPECT_NE(out.find(part), std::string::npos) << part << " missing from:\n" << out;
+}
+
+// Runs a bash script in the test directory; its standard output, and the
+// exit status in code.
+std::string bash(const std::string& dir, const std::string& script, int* code = nullptr) {
+    const std::string file = dir + "/.io/script.sh";
+    std::ofstream(file, std::ios::binary) << script;
+    std::string cmd = "cd '" + dir + "' && bash .io/script.sh 2>&1", text;
+    std::FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; p && (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+        text.append(buf, n);
+    const int status = p ? pclose(p) : -1;
+    if (code)
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text;
+}
+
+bool havePython() { return std::system("python3 -c '' >/dev/null 2>&1") == 0; }
+
+// File names are taken as written; --dos-names maps them as the library's
+// DOS names (any letter case, "\" between steps).
+TEST_F(Zoini, FileNamesAreTakenAsWritten) {
+    put("app.ini", sample);
+    Outcome r = zoini({"get", "APP.INI", "server", "port"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "zoini: cannot read 'APP.INI': No such file or directory\n");
+    ASSERT_EQ(zoini({"set", "APP.INI", "s", "k", "v"}).code, 0);
+    EXPECT_EQ(get("app.ini"), sample);
+    EXPECT_EQ(get("APP.INI"), "[s]\r\nk=v\r\n");
+    ASSERT_EQ(zoini({"set", "a\\b.ini", "s", "k", "v"}).code, 0);
+    EXPECT_TRUE(fs::exists(host("a\\b.ini")));
+
+    fs::remove(host("APP.INI"));
+    EXPECT_EQ(zoini({"get", "--dos-names", "APP.INI", "server", "port"}).out, "8080\n");
+    ASSERT_EQ(zoini({"set", "--dos-names", "APP.INI", "server", "port", "1"}).code, 0);
+    EXPECT_EQ(zoini({"get", "app.ini", "server", "port"}).out, "1\n");
+    EXPECT_FALSE(fs::exists(host("APP.INI")));
+}
+
+// get and list never print a value cut to what the library holds.
+TEST_F(Zoini, AValueLongerThanTheLibraryHoldsIsNeverPrintedCut) {
+    const std::string longValue(70000, 'x');
+    put("long.ini", "[s]\nshort=1\nk=" + longValue + "\n[t]\nk=" + longValue.substr(0, 100) + "\n");
+    const std::string err = "zoini: the value of key 'k' in section 's' is longer than 64490 characters, more than "
+                            "the library holds\n";
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"get", "long.ini", "s", "k"},
+                                                 {"get", "long.ini", "s"},
+                                                 {"list", "long.ini"},
+                                                 {"get", "--format=json", "long.ini", "s"}}) {
+        Outcome r = zoini(args);
+        EXPECT_EQ(r.code, 3) << args[1];
+        EXPECT_EQ(r.err, err) << args[1];
+        EXPECT_EQ(r.out.find(longValue.substr(0, 64490)), std::string::npos) << args[1];
+    }
+    EXPECT_EQ(zoini({"get", "long.ini", "s", "short"}).out, "1\n");
+    EXPECT_EQ(zoini({"get", "long.ini", "t", "k"}).out, longValue.substr(0, 100) + "\n");
+}
+
+// A file with a bit of everything for the formats: a section in two blocks
+// spelled two ways, a key twice, quotes and shell syntax in values, bytes
+// that are not UTF-8, entries before the first header.
+const std::string formats = "top = 1\n"
+                            "[Desktop Entry]\n"
+                            "Name=It's $(rm -rf /) `x` \"q\" \\ end\n"
+                            "Name[de]=caf\xc3\xa9 \xff\xfe\n"
+                            "Exec = run %u\n"
+                            "[other]\n"
+                            "k=\"\t tabbed \"\"\n"
+                            "[desktop entry]\n"
+                            "exec=second\n"
+                            "[empty]\n";
+
+TEST_F(Zoini, FormatsAreReadBackByTheirConsumers) {
+    put("f.ini", formats);
+    Outcome lines = zoini({"list", "f.ini"});
+    EXPECT_EQ(lines.out, "[] top = 1\n"
+                         "[Desktop Entry] Name = It's $(rm -rf /) `x` \"q\" \\ end\n"
+                         "[Desktop Entry] Name[de] = caf\xc3\xa9 \xff\xfe\n"
+                         "[Desktop Entry] Exec = run %u\n"
+                         "[other] k = \t tabbed \"\n"
+                         "[desktop entry] exec = second\n");
+    EXPECT_EQ(zoini({"get", "--format=lines", "f.ini", "desktop entry", "exec"}).out,
+              "[desktop entry] exec = second\n");
+
+    // sh: one assignment per key, with the value a lookup gives, that eval
+    // takes without running anything.
+    Outcome sh = zoini({"list", "--format", "sh", "f.ini"});
+    ASSERT_EQ(sh.code, 0) << sh.err;
+    put("sh.out", sh.out);
+    int code = 0;
+    std::string vars = bash(dir,
+                            "set -u; eval \"$(cat sh.out)\"; printf '%s|' \"$top\" \"$Desktop_Entry_Name\" "
+                            "\"$Desktop_Entry_Name_de_\" \"$Desktop_Entry_Exec\" \"$other_k\"",
+                            &code);
+    EXPECT_EQ(code, 0) << vars;
+    EXPECT_EQ(vars, "1|It's $(rm -rf /) `x` \"q\" \\ end|caf\xc3\xa9 \xff\xfe|second|\t tabbed \"|");
+    Outcome one = zoini({"get", "--format=sh", "f.ini", "Desktop Entry"});
+    EXPECT_EQ(one.out.rfind("Name='It'\\''s $(rm -rf /) `x` \"q\" \\ end'\nName_de_=", 0), 0u) << one.out;
+
+    // json: an object of sections, each an object of keys; bytes that are
+    // not UTF-8 become U+FFFD.
+    Outcome json = zoini({"list", "--format=json", "f.ini"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    put("json.out", json.out);
+    if (!havePython())
+        GTEST_SKIP() << "python3 is missing: the JSON text is not read back";
+    std::string back = bash(dir,
+                            "python3 -m json.tool json.out >/dev/null && python3 -c 'import json,sys; "
+                            "d = json.load(open(\"json.out\")); print(sorted(d)); "
+                            "e = d[\"Desktop Entry\"]; print(e[\"Name\"], e[\"Name[de]\"] == "
+                            "\"caf\\u00e9 \\ufffd\\ufffd\", e[\"Exec\"], repr(d[\"other\"][\"k\"]), d[\"empty\"])'",
+                            &code);
+    EXPECT_EQ(code, 0) << back;
+    EXPECT_EQ(back, "['', 'Desktop Entry', 'empty', 'other']\n"
+                    "It's $(rm -rf /) `x` \"q\" \\ end True second '\\t tabbed \"' {}\n");
+    EXPECT_EQ(zoini({"get", "--format=json", "f.ini", "other", "K"}).out,
+              "{\n  \"other\": {\n    \"k\": \"\\t tabbed \\\"\"\n  }\n}\n");
+}
+
+TEST_F(Zoini, NamesAFormatCannotExpressAreRefused) {
+    const struct {
+        std::string text, format, err;
+    } cases[] = {
+        {"[s]\na.b=1\na_b=2\n", "sh",
+         "key 'a.b' in section 's' and key 'a_b' in section 's' both name the shell variable s_a_b"},
+        {"[s]\n=1\n", "sh", "an empty key in section 's' names no shell variable"},
+        {std::string("[s]\nk=a\0b\n", 9), "sh",
+         "the value of key 'k' in section 's' holds a zero byte, which a shell variable cannot"},
+        {"[s]\nk\xff=1\nk\xfe=2\n", "json",
+         "key 'k\xff' in section 's' and key 'k\xfe' in section 's' are one name \"k\\ufffd\" in JSON"},
+    };
+    for (const auto& c : cases) {
+        put("bad.ini", c.text);
+        Outcome r = zoini({"list", "--format=" + c.format, "bad.ini"});
+        EXPECT_EQ(r.code, 3) << c.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "zoini: " + c.err + "\n");
+    }
+    put("ok.ini", "[s]\nPort=1\nport=2\n7up=x\n");
+    EXPECT_EQ(zoini({"get", "--format=sh", "ok.ini", "s"}).out, "Port='2'\n_7up='x'\n");
+}
+
+TEST_F(Zoini, ExistingRefusesWhatIsMissing) {
+    put("a.ini", sample);
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"set", "--existing", "a.ini", "server", "nothing", "v"},
+         1,
+         "no key 'nothing' in section 'server' of 'a.ini'"},
+        {{"set", "--existing=key", "a.ini", "new", "k", "v"}, 1, "no section 'new' in 'a.ini'"},
+        {{"set", "--existing=section", "a.ini", "new", "k", "v"}, 1, "no section 'new' in 'a.ini'"},
+        {{"set", "--existing=file", "b.ini", "s", "k", "v"}, 1, "cannot read 'b.ini': No such file or directory"},
+        {{"set", "--existing=sections", "a.ini", "s", "k", "v"},
+         2,
+         "set: --existing takes file, section or key, not 'sections'"},
+    };
+    for (const auto& c : cases) {
+        Outcome r = zoini(c.args);
+        EXPECT_EQ(r.code, c.code) << c.err;
+        EXPECT_EQ(r.err, "zoini: " + c.err + "\n");
+        EXPECT_EQ(get("a.ini"), sample);
+    }
+    EXPECT_FALSE(fs::exists(host("b.ini")));
+    EXPECT_EQ(zoini({"set", "--existing", "a.ini", "server", "port", "1"}).code, 0);
+    EXPECT_EQ(zoini({"set", "--existing=section", "a.ini", "server", "new", "2"}).code, 0);
+    EXPECT_EQ(zoini({"set", "--existing=file", "a.ini", "other", "k", "3"}).code, 0);
+    EXPECT_EQ(zoini({"get", "a.ini", "server", "port"}).out, "1\n");
+    EXPECT_EQ(zoini({"get", "a.ini", "server", "new"}).out, "2\n");
+    EXPECT_EQ(zoini({"get", "a.ini", "other", "k"}).out, "3\n");
+}
+
+TEST_F(Zoini, VerboseSaysWhetherTheFileChanged) {
+    put("a.ini", sample);
+    EXPECT_EQ(zoini({"set", "-v", "a.ini", "server", "port", "8080"}).err, "zoini: 'a.ini' unchanged\n");
+    EXPECT_EQ(zoini({"set", "--verbose", "a.ini", "server", "port", "1"}).err, "zoini: 'a.ini' changed\n");
+    EXPECT_EQ(zoini({"del", "-v", "a.ini", "server", "port"}).err, "zoini: 'a.ini' changed\n");
+    How in;
+    in.input = "set server host 0.0.0.0\n";
+    EXPECT_EQ(zoini({"batch", "-v", "a.ini"}, in).err, "zoini: 'a.ini' unchanged\n");
+    EXPECT_EQ(zoini({"batch", "-v", "-n", "a.ini"}, in).err, "zoini: 'a.ini' would not change\n");
+    in.input = "[server]\nhost=1\n";
+    EXPECT_EQ(zoini({"merge", "-v", "a.ini"}, in).err, "zoini: 'a.ini' changed\n");
+}
+
+// In a directory where no file can be made (no lock, no new copy),
+// --in-place writes the file itself.
+TEST_F(Zoini, InPlaceWritesTheFileItselfWhereTheDirectoryRefuses) {
+    ASSERT_EQ(mkdir(host("ro").c_str(), 0755), 0);
+    put("ro/a.ini", sample);
+    chmod(host("ro/a.ini").c_str(), 0666);
+    chmod(host("ro").c_str(), 0555);
+    const ino_t before = inode(host("ro/a.ini"));
+    How nobody;
+    nobody.unprivileged = true;
+    EXPECT_EQ(zoini({"set", "ro/a.ini", "logging", "level", "debug"}, nobody).code, 3);
+    Outcome r = zoini({"set", "--in-place", "-v", "ro/a.ini", "logging", "level", "debug"}, nobody);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "zoini: 'ro/a.ini' changed\n");
+    EXPECT_EQ(zoini({"get", "ro/a.ini", "logging", "level"}).out, "debug\n");
+    nobody.input = "del server host\nset new k v\n";
+    EXPECT_EQ(zoini({"batch", "--in-place", "ro/a.ini"}, nobody).code, 0);
+    EXPECT_EQ(zoini({"del", "--in-place", "ro/a.ini", "logging"}, nobody).code, 0);
+    EXPECT_EQ(get("ro/a.ini"), "; Settings\n\n[Server]\n   Port=8080   \n; the end of server\n\n"
+                               "[ server ]\nname = \" padded \"\r\n[new]\r\nk=v\r\n");
+    EXPECT_EQ(inode(host("ro/a.ini")), before);
+    EXPECT_EQ(fs::directory_iterator(host("ro")) == fs::directory_iterator(), false);
+    EXPECT_EQ(std::distance(fs::directory_iterator(host("ro")), fs::directory_iterator()), 1);
+    // A file it may not write stays refused.
+    chmod(host("ro/a.ini").c_str(), 0644);
+    r = zoini({"set", "--in-place", "ro/a.ini", "s", "k", "v"}, nobody);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.err, "zoini: cannot write 'ro/a.ini': Permission denied\n");
+}
+
+TEST_F(Zoini, MergeSetsEveryEntryOfItsInput) {
+    put("a.ini", sample);
+    How in;
+    in.input = "; settings to merge\nport = 9090\n\n[logging]\nlevel=debug\nfile = /var/log/x\n[New]\nk = v\n";
+    Outcome dry = zoini({"merge", "--dry-run", "a.ini", "server"}, in);
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(get("a.ini"), sample);
+    Outcome r = zoini({"merge", "a.ini", "server"}, in);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(get("a.ini"), dry.out);
+    EXPECT_EQ(zoini({"list", "a.ini"}).out, "[Server] host = 0.0.0.0\n[Server] Port = 9090\n[logging] level = debug\n"
+                                            "[logging] file = /var/log/x\n[server] name =  padded \n[new] k = v\n");
+
+    const struct {
+        std::string input, err;
+        std::vector<std::string> args;
+    } bad[] = {
+        {"[s]\nk=v\n[broken\n", "zoini: line 3: not an INI line: neither a section header nor KEY=VALUE\n", {}},
+        {"[s]\n\n=v\n", "zoini: line 3: the key is empty\n", {}},
+        {"[server]\nnothing=1\n", "zoini: no key 'nothing' in section 'server' of 'b.ini'\n", {"--existing"}},
+    };
+    put("b.ini", sample);
+    for (const auto& c : bad) {
+        in.input = c.input;
+        std::vector<std::string> args{"merge"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("b.ini");
+        Outcome m = zoini(args, in);
+        EXPECT_EQ(m.code, c.err.find("no key") != std::string::npos ? 1 : 2) << c.input;
+        EXPECT_EQ(m.err, c.err);
+        EXPECT_EQ(get("b.ini"), sample);
+    }
 }
 
 }  // namespace

@@ -257,3 +257,28 @@ TEST_F(FsOps, TempName) {
 }
 
 TEST(DebugIni, IsTheBuildSetting) { EXPECT_EQ(std::string(ZoDebugIniName().C()), "c:\\zodebug.ini"); }
+
+// With DOS names off a name is the host path as written: no case matching,
+// "\" and a drive are ordinary characters.
+TEST_F(FsOps, NamesAsWrittenWhenDosNamesAreOff) {
+    put("app.ini", "x");
+    put("a\\b", "y");
+    EXPECT_TRUE(ZoDosNames());
+    EXPECT_EQ(ZoFileSize(host("APP.INI").c_str()), 1);
+    EXPECT_EQ(std::string(ZoHostPath(dos("APP.INI")).C()), host("app.ini"));
+    EXPECT_EQ(std::string(ZoHostPath("q:\\x").C()), "");
+    ZoSetDosNames(false);
+    const std::string asWritten = ZoHostPath("c:\\X").C();
+    const int32_t upper = ZoFileSize(host("APP.INI").c_str()), exact = ZoFileSize(host("app.ini").c_str());
+    const int32_t slash = ZoFileSize(host("a\\b").c_str()), drive = ZoFileSize(dos("app.ini"));
+    const int made = ZoCreateFile(host("App.Ini").c_str(), "new");
+    ZoSetDosNames(true);
+    EXPECT_EQ(upper, 0);
+    EXPECT_EQ(exact, 1);
+    EXPECT_EQ(slash, 1);
+    EXPECT_EQ(drive, 0);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(asWritten, "c:\\X");
+    EXPECT_EQ(get("app.ini"), "x");
+    EXPECT_EQ(get("App.Ini"), "new");
+}

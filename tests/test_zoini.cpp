@@ -290,12 +290,10 @@ TEST(IniModel, ChangesInABatchKeepMemoryAndRefuseBadArguments) {
     EXPECT_FALSE(ini.remove(""));  // the unnamed section cannot be named
     EXPECT_EQ(errno, EINVAL);
     errno = 0;
-    EXPECT_FALSE(ini.remove("", "k"));
-    EXPECT_EQ(errno, EINVAL);
-    errno = 0;
     EXPECT_FALSE(ini.put("s", "a=b", "v"));  // would read back as the key "a"
     EXPECT_EQ(errno, EINVAL);
     EXPECT_FALSE(ini.changesPending());  // refused calls leave it alone
+    EXPECT_TRUE(ini.remove("", "k"));    // an entry before the first header can go
     ASSERT_TRUE(ini.put(" Main ", " Key ", " v"));
     ASSERT_TRUE(ini.put("main", "other", "2"));
     ASSERT_TRUE(ini.put("main", "KEY", "new"));  // the key keeps its place and form

@@ -133,6 +133,10 @@ TEST_F(IniWriteTest, ImmediateChangesKeepTheLayout) {
         // remove(section, entry): every line of the key, in every block.
         {"[a]\nk=1\nj=0\n[b]\nk=9\n[a]\nK = 2\n", Del("A", "k"), "[a]\nj=0\n[b]\nk=9\n[a]\n"},
         {"[  My Sect  ]\nk=1\nx", Del("my sect", "x"), "[  My Sect  ]\nk=1\n"},
+        // ... and of the entries before the first header: those alone.
+        // (Memory keeps the unnamed section, empty; the file has no header to keep.)
+        {"k=1\n; c\nK = 2\n[a]\nk=3\n", Del("", "k"), "; c\n[a]\nk=3\n", false},
+        {"[a]\nk=3\n", Del(" ", "k"), "[a]\nk=3\n"},
         // ... and keeps a CR and an LF that were two line ends apart.
         {"[s]\rk=1\n\nz=1\n", Del("s", "k"), "[s]\r\n\nz=1\n"},
         {"[s]\rk=1\r\n\nz=1\n", Del("s", "k"), "[s]\r\n\nz=1\n"},

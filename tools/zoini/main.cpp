@@ -1,14 +1,19 @@
-// zoini: edits INI files from the shell and keeps their layout, through the
-// library's ZoIni. `set` and `del` are its immediate writes; `batch` makes
-// any number of them in one batch, written once at the end.
+// zoini: reads and edits INI files from the shell and keeps their layout,
+// through the library's ZoIni. `get`, `sections` and `list` read the file in
+// one pass (ZoIniScanner) without loading it; `set` and `del` are the
+// library's immediate writes; `batch` and `merge` make any number of them,
+// written once. output.h holds the formats of --format, shellwords.h the
+// batch reader.
 //
 // Exit codes: 0 done, 1 not found, 2 usage (nothing done), 3 the file could
-// not be written, or not read for a change (it is left as it was). Errors
-// go to standard error, one line each: "zoini: cannot write 'x.ini': ...".
+// not be written, or not read for a change (it is left as it was), or a
+// value could not be printed whole. Errors go to standard error, one line
+// each: "zoini: cannot write 'x.ini': ...".
 //
 // The tool checks everything the library would refuse before it calls it,
 // to name the fault in its message; a false result from a change then means
 // that the write failed, and the library leaves the cause in errno.
+#include "output.h"
 #include "shellwords.h"
 #include "zoerr.h"
 #include "zoini.h"
@@ -23,7 +28,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,50 +51,90 @@ struct Stop {
 }
 
 std::string q(const std::string& s) { return "'" + s + "'"; }
-// White space as INI lines know it.
-bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+std::string q(const String& s) { return q(std::string(s.C(), s.len())); }
 std::string systemError(int e) { return e ? std::string(": ") + std::strerror(e) : std::string(); }
+std::string str(const String& s) { return std::string(s.C(), s.len()); }
 
-void out(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
-void out(const String& s) { out(s.C(), s.len()); }
-void out(const std::string& s) { out(s.data(), s.size()); }
+// ---- Options ----
 
-// ---- Commands and their help ----
+enum Opt : unsigned {
+    OptDryRun = 1,
+    OptFormat = 2,
+    OptExisting = 4,
+    OptVerbose = 8,
+    OptInPlace = 16,
+    OptDosNames = 32,
+};
+// The options of every command, and of those that change the file.
+const unsigned Reading = OptDosNames;
+const unsigned Writing = Reading | OptVerbose | OptInPlace;
+
+struct Option {
+    const char* spelling;  // as --help shows it
+    unsigned bit;
+    const char* help;
+};
+
+const Option options[] = {
+    {"--format=lines|sh|json", OptFormat,
+     "print entries as '[SECTION] KEY = VALUE' lines, as shell assignments or as JSON"},
+    {"--existing[=file|section|key]", OptExisting,
+     "exit 1, writing nothing, when the file, section or key is missing (without a value: any of them)"},
+    {"-n, --dry-run", OptDryRun, "print the text that would be written; the file is not changed"},
+    {"--in-place", OptInPlace, "where the directory refuses new files, write the file itself (not atomic)"},
+    {"-v, --verbose", OptVerbose, "say on standard error whether the file changed"},
+    {"--dos-names", OptDosNames, "take FILE as a DOS name: drive letters, '\\' and any letter case"},
+};
+
+// How much --existing asks to exist.
+enum Existing { NoCheck, FileMustExist, SectionMustExist, KeyMustExist };
 
 struct Args {
     std::vector<std::string> pos;
-    bool dryRun = false;
+    bool dryRun = false, verbose = false, inPlace = false, dosNames = false;
+    Format format = Format::Plain;
+    Existing existing = NoCheck;
 };
+
+// ---- Commands and their help ----
 
 struct Command {
     const char* name;
-    const char* options;  // for the usage line: "[-n] " or ""
-    const char* params;   // names of the positional arguments, [optional] last
+    const char* params;  // names of the positional arguments, [optional] last
     const char* summary;
     const char* help;
+    unsigned options;
     bool changes;  // a failure is exit 3 (else 1)
     int (*run)(const Args&);
 };
 
 int cmdGet(const Args&);
 int cmdSections(const Args&);
+int cmdList(const Args&);
 int cmdSet(const Args&);
 int cmdDel(const Args&);
 int cmdBatch(const Args&);
+int cmdMerge(const Args&);
 
 const Command commands[] = {
-    {"get", "", "FILE SECTION [KEY]", "print a value, or a section's key=value lines",
-     "With KEY, prints the value of KEY in SECTION and a line end; exit 1 when\n"
-     "there is no such key. Without KEY, prints the lines of SECTION as\n"
-     "key=value in file order (values with blanks at either end in double\n"
-     "quotes); exit 1 when the file has no such section.\n",
-     false, cmdGet},
-    {"sections", "", "FILE", "list the section names",
+    {"get", "FILE SECTION [KEY]", "print a value, or a section's entries",
+     "With KEY, prints the value of KEY in SECTION and a line end; without\n"
+     "KEY, the entries of SECTION as key=value lines in file order (values\n"
+     "with blanks at either end in double quotes). Exit 1 when there is no\n"
+     "such key or section, exit 3 when a value is longer than the library\n"
+     "holds. FILE '-' is standard input.\n",
+     Reading | OptFormat, false, cmdGet},
+    {"sections", "FILE", "list the section names",
      "Prints the name of every section, one a line, as the library keeps them:\n"
      "trimmed, in lower case, in ascending order. Entries before the first\n"
-     "section header form the section \"\", listed as an empty line.\n",
-     false, cmdSections},
-    {"set", "", "FILE SECTION KEY VALUE", "set a value, adding the key or section",
+     "section header form the section \"\", listed as an empty line. FILE '-'\n"
+     "is standard input.\n",
+     Reading, false, cmdSections},
+    {"list", "FILE", "print every entry",
+     "Prints every entry of the file in file order, as '[SECTION] KEY = VALUE'\n"
+     "lines unless --format says otherwise. FILE '-' is standard input.\n",
+     Reading | OptFormat, false, cmdList},
+    {"set", "FILE SECTION KEY VALUE", "set a value, adding the key or section",
      "Sets KEY in SECTION to VALUE and writes the file at once. An existing\n"
      "key's line is rewritten as KEY=VALUE where it stands (of a key that\n"
      "stands more than once, the last line: the one reading takes); a new\n"
@@ -92,14 +143,15 @@ const Command commands[] = {
      "created. When KEY already holds VALUE the file is not touched. VALUE is\n"
      "taken as it stands, even when it begins with '-'; a value with a blank\n"
      "at either end is written in double quotes.\n",
-     true, cmdSet},
-    {"del", "", "FILE SECTION [KEY]", "delete a key, or a whole section",
-     "Deletes KEY from SECTION (every line of it), or without KEY the whole\n"
-     "section: its header and everything up to the next section header.\n"
-     "Comments in front of the header stay. Exit 1, and the file is not\n"
-     "touched, when there is nothing to delete.\n",
-     true, cmdDel},
-    {"batch", "[-n] ", "FILE", "apply set and del commands from standard input at once",
+     Writing | OptExisting, true, cmdSet},
+    {"del", "FILE SECTION [KEY]", "delete a key, or a whole section",
+     "Deletes KEY from SECTION (every line of it; SECTION \"\" is the entries\n"
+     "before the first header), or without KEY the whole section: its header\n"
+     "and everything up to the next section header. Comments in front of the\n"
+     "header stay. Exit 1, and the file is not touched, when there is nothing\n"
+     "to delete.\n",
+     Writing | OptExisting, true, cmdDel},
+    {"batch", "FILE", "apply set and del commands from standard input at once",
      "Reads commands from standard input, one a line, split into words by the\n"
      "shell's quoting rules ('...', \"...\", backslash; # starts a comment):\n"
      "\n"
@@ -111,11 +163,15 @@ const Command commands[] = {
      "whole file as the library holds it: new keys of a section come sorted\n"
      "after its last entry, new sections at the end sorted by name and in\n"
      "lower case, and a key that stands twice in a section keeps its first\n"
-     "line only.\n"
-     "\n"
-     "  -n, --dry-run  print the text the batch would write; the file is not\n"
-     "                 changed\n",
-     true, cmdBatch},
+     "line only.\n",
+     Writing | OptDryRun, true, cmdBatch},
+    {"merge", "FILE [SECTION]", "set every entry of an INI text from standard input",
+     "Reads an INI text from standard input and sets each of its entries into\n"
+     "FILE, in one batch written once: entries under a header into that\n"
+     "section, entries before the first header into SECTION (\"\" when not\n"
+     "given). A line that is no header, entry, comment or blank line stops it\n"
+     "with its number (exit 2), before anything is written.\n",
+     Writing | OptExisting | OptDryRun, true, cmdMerge},
 };
 
 const Command* findCommand(const std::string& name) {
@@ -125,31 +181,56 @@ const Command* findCommand(const std::string& name) {
     return nullptr;
 }
 
-void mainHelp() {
-    out(std::string("usage: zoini COMMAND ARGUMENTS...\n"
-                    "\n"
-                    "Edits INI files and keeps their layout: comments, blank lines, the order\n"
-                    "of sections and keys, and every line a change does not concern.\n"
-                    "\n"
-                    "Commands:\n"));
-    for (const Command& c : commands) {
-        std::string head = std::string("  ") + c.name + " " + c.options + c.params;
-        head.resize(head.size() < 34 ? 34 : head.size() + 1, ' ');
-        out(head + c.summary + "\n");
+std::string usageLine(const Command& c) {
+    return std::string("usage: zoini ") + c.name + (c.options ? " [OPTIONS] " : " ") + c.params + "\n";
+}
+
+// The help lines of the options in mask.
+std::string optionHelp(unsigned mask) {
+    std::string text;
+    for (const Option& o : options) {
+        if (!(o.bit & mask))
+            continue;
+        std::string head = std::string("  ") + o.spelling;
+        head.resize(head.size() < 33 ? 33 : head.size() + 1, ' ');
+        text += head + o.help + "\n";
     }
-    out(std::string("\n"
-                    "Section names and keys are matched without regard to case; the section\n"
-                    "\"\" holds the entries before the first section header.\n"
-                    "\n"
-                    "  -h, --help   this help; 'zoini COMMAND --help' describes a command\n"
-                    "  --version    the version\n"
-                    "\n"
-                    "Exit status: 0 done, 1 not found, 2 usage error, 3 the file could not be\n"
-                    "written (it is left as it was).\n"));
+    return text;
+}
+
+void mainHelp() {
+    std::string text = "usage: zoini COMMAND [OPTIONS] ARGUMENTS...\n"
+                       "\n"
+                       "Reads and edits INI files and keeps their layout: comments, blank lines,\n"
+                       "the order of sections and keys, and every line a change does not concern.\n"
+                       "\n"
+                       "Commands:\n";
+    for (const Command& c : commands) {
+        std::string head = std::string("  ") + c.name + " " + c.params;
+        head.resize(head.size() < 33 ? 33 : head.size() + 1, ' ');
+        text += head + c.summary + "\n";
+    }
+    text += "\nOptions (each command takes those its help lists):\n";
+    unsigned all = 0;
+    for (const Option& o : options)
+        all |= o.bit;
+    text += optionHelp(all);
+    text += "  -h, --help                     this help; 'zoini COMMAND --help' describes a command\n"
+            "  --version                      the version\n"
+            "\n"
+            "Section names and keys are matched without regard to case; the section\n"
+            "\"\" holds the entries before the first section header.\n"
+            "\n"
+            "Exit status: 0 done, 1 not found, 2 usage error, 3 the file could not be\n"
+            "written (it is left as it was) or a value could not be printed whole.\n";
+    out(text);
 }
 
 void commandHelp(const Command& c) {
-    out(std::string("usage: zoini ") + c.name + " " + c.options + c.params + "\n\n" + c.help);
+    std::string text = usageLine(c) + "\n" + c.help;
+    if (c.options)
+        text += "\nOptions:\n" + optionHelp(c.options);
+    out(text);
 }
 
 // The names in c.params; optional ones are in brackets.
@@ -167,11 +248,51 @@ std::vector<std::string> paramNames(const Command& c) {
     return names;
 }
 
+// Takes the option s (with its value, or the next argument's for --format)
+// into a; false when c has no such option.
+bool takeOption(const Command& c, const std::string& s, int argc, char** argv, int* i, Args* a) {
+    const std::string see = "; see 'zoini " + std::string(c.name) + " --help'";
+    auto has = [&](unsigned bit) { return (c.options & bit) != 0; };
+    if (has(OptDryRun) && (s == "-n" || s == "--dry-run")) {
+        a->dryRun = true;
+    } else if (has(OptVerbose) && (s == "-v" || s == "--verbose")) {
+        a->verbose = true;
+    } else if (has(OptInPlace) && s == "--in-place") {
+        a->inPlace = true;
+    } else if (has(OptDosNames) && s == "--dos-names") {
+        a->dosNames = true;
+    } else if (has(OptFormat) && (s == "--format" || s.compare(0, 9, "--format=") == 0)) {
+        std::string name;
+        if (s == "--format") {
+            if (*i + 1 >= argc)
+                stop(Usage, std::string(c.name) + ": --format needs lines, sh or json" + see);
+            name = argv[++*i];
+        } else {
+            name = s.substr(9);
+        }
+        if (!parseFormat(name, &a->format))
+            stop(Usage, std::string(c.name) + ": unknown format " + q(name) + " (lines, sh or json)");
+    } else if (has(OptExisting) && (s == "--existing" || s.compare(0, 11, "--existing=") == 0)) {
+        const std::string what = s == "--existing" ? "key" : s.substr(11);
+        if (what == "file")
+            a->existing = FileMustExist;
+        else if (what == "section")
+            a->existing = SectionMustExist;
+        else if (what == "key")
+            a->existing = KeyMustExist;
+        else
+            stop(Usage, std::string(c.name) + ": --existing takes file, section or key, not " + q(what));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Options may stand anywhere before "--"; the VALUE of set is always taken
 // as it stands. Returns false when --help was asked for (and given).
 bool parseArgs(const Command& c, int argc, char** argv, Args* a) {
     std::vector<std::string> names = paramNames(c);
-    std::string see = "; see 'zoini " + std::string(c.name) + " --help'";
+    const std::string see = "; see 'zoini " + std::string(c.name) + " --help'";
     bool options = true, help = false;
     for (int i = 0; i < argc; ++i) {
         std::string s = argv[i];
@@ -181,9 +302,7 @@ bool parseArgs(const Command& c, int argc, char** argv, Args* a) {
         } else if (!literal && s.size() > 1 && s[0] == '-') {
             if (s == "-h" || s == "--help")
                 help = true;
-            else if (*c.options && (s == "-n" || s == "--dry-run"))
-                a->dryRun = true;
-            else
+            else if (!takeOption(c, s, argc, argv, &i, a))
                 stop(Usage, std::string(c.name) + ": unknown option " + q(s) + see);
         } else {
             a->pos.push_back(s);
@@ -200,10 +319,15 @@ bool parseArgs(const Command& c, int argc, char** argv, Args* a) {
         stop(Usage, std::string(c.name) + ": missing " + names[a->pos.size()] + see);
     if (a->pos.size() > names.size())
         stop(Usage, std::string(c.name) + ": too many arguments" + see);
+    if (a->dryRun && a->inPlace)
+        stop(Usage, std::string(c.name) + ": --dry-run and --in-place exclude each other");
     return true;
 }
 
 // ---- Names and values ----
+
+// White space as INI lines know it.
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // What the library would refuse or could not write back is refused here, as
 // a usage error that names it; where is "" or "line N: ".
@@ -217,12 +341,12 @@ String checked(const std::string& where, const char* what, const std::string& s)
 
 String checkedSection(const std::string& where, const std::string& s) { return checked(where, "section name", s); }
 
-// A section named for deletion: the library cannot delete the entries before
-// the first header.
+// A section named for deletion as a whole: the library cannot delete the
+// entries before the first header that way.
 String checkedDelSection(const std::string& where, const std::string& s) {
     String sec = checkedSection(where, s);
     if (sec.trim().len() == 0)
-        stop(Usage, where + "the entries before the first section header cannot be deleted");
+        stop(Usage, where + "the entries before the first section header cannot be deleted as a section");
     return sec;
 }
 
@@ -233,9 +357,9 @@ String checkedKey(const std::string& where, const std::string& s) {
     // The library refuses these as well (a key must read back as itself: the
     // first "=" ends a key, a line that begins with ";" is a comment).
     if (std::strchr(key.C(), '='))
-        stop(Usage, where + "a key cannot hold '=': " + q(key.C()));
+        stop(Usage, where + "a key cannot hold '=': " + q(key));
     if (key.C()[0] == ';')
-        stop(Usage, where + "a key cannot begin with ';': " + q(key.C()));
+        stop(Usage, where + "a key cannot begin with ';': " + q(key));
     return key;
 }
 
@@ -244,7 +368,7 @@ String checkedKey(const std::string& where, const std::string& s) {
 String checkedValue(const std::string& where, const String& key, const std::string& s) {
     String val = checked(where, "value", s);
     if (std::size_t(key.len()) + val.len() + 4 > String::MaxLength)
-        stop(Usage, where + "the line " + q(std::string(key.C()) + "=...") + " would be longer than " +
+        stop(Usage, where + "the line " + q(str(key) + "=...") + " would be longer than " +
                         std::to_string(String::MaxLength) + " characters");
     if (key.C()[0] == '[' && val.len() > 0 && val.C()[val.len() - 1] == ']' && !blank(val.C()[0]))
         stop(Usage, where + "with a key that begins with '[', a value cannot end with ']' (the line would read as a "
@@ -252,12 +376,52 @@ String checkedValue(const std::string& where, const String& key, const std::stri
     return val;
 }
 
+// What is missing from the file: "no section 's' in 'a.ini'", "no key 'k'
+// in section 's' of 'a.ini'"; the section "" is the entries before the
+// first header.
+std::string noSection(const String& sec, const std::string& shown) {
+    const String s = sec.trim();
+    return (s.len() ? "no section " + q(s) : std::string("no entries before the first header")) + " in " + q(shown);
+}
+std::string noKey(const String& sec, const String& key, const std::string& shown) {
+    const String s = sec.trim();
+    return "no key " + q(key) + (s.len() ? " in section " + q(s) : std::string(" before the first header")) + " of " +
+           q(shown);
+}
+
 // ---- Files ----
+
+[[noreturn]] void cannotWrite(const std::string& file, int e) {
+    stop(CannotWrite, "cannot write " + q(file) + systemError(e));
+}
+
+// FILE as the host names it. Names are taken as written: with --dos-names
+// FILE is mapped once, here, and every later call gets the host's name.
+std::string hostName(const Args& a, const std::string& file, int failCode) {
+    const bool map = a.dosNames && file != "-";
+    ZoSetDosNames(map);
+    const String path = map ? ZoHostPath(String(file.c_str())) : String();
+    ZoSetDosNames(false);
+    if (!map)
+        return file;
+    if (path.len() == 0)
+        stop(failCode, "cannot find " + q(file) + systemError(errno ? errno : ENOENT));
+    return str(path);
+}
+
+// The name of FILE in messages.
+std::string shownName(const std::string& file) { return file == "-" ? std::string("standard input") : file; }
 
 // Opens FILE for reading to learn whether it can be read. A missing file
 // reads as empty when allowMissing; any other failure stops with failCode.
-// True when the file exists.
-bool checkReadable(const std::string& file, bool allowMissing, int failCode) {
+// True when the file exists. A file to change must be what the library
+// replaces (a regular file, or a link to one): anything else but a
+// directory is refused before it is opened, which for a FIFO would wait
+// for its writer.
+bool checkReadable(const std::string& file, const std::string& shown, bool allowMissing, int failCode) {
+    struct stat st;
+    if (failCode == CannotWrite && stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        cannotWrite(shown, EINVAL);
     errno = 0;
     {
         ZoBinFile f(file.c_str(), "r");
@@ -267,22 +431,9 @@ bool checkReadable(const std::string& file, bool allowMissing, int failCode) {
     int e = errno;
     if (e == ENOENT && allowMissing)
         return false;
-    stop(failCode, "cannot read " + q(file) + systemError(e));
+    stop(failCode, "cannot read " + q(shown) + systemError(e));
 }
 
-[[noreturn]] void cannotWrite(const std::string& file, int e) {
-    stop(CannotWrite, "cannot write " + q(file) + systemError(e));
-}
-
-// A change reads FILE before the library writes it, and opening a FIFO would
-// wait for its writer: what the library refuses to replace (anything but a
-// regular file or a link to one) is refused before it is read.
-void checkReplaceable(const std::string& file) {
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(file, ec);
-    if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st) && !std::filesystem::is_directory(st))
-        cannotWrite(file, EINVAL);
-}
 
 std::string readAll(std::FILE* f) {
     std::string s;
@@ -293,10 +444,18 @@ std::string readAll(std::FILE* f) {
     return s;
 }
 
-// A private directory for the copy that a dry run changes; removed with it.
+std::string readStdin() {
+    std::string text = readAll(stdin);
+    if (std::ferror(stdin))
+        stop(Usage, "cannot read standard input" + systemError(errno));
+    return text;
+}
+
+// A private directory for a copy of the file that a change is made to
+// first (a dry run, a write in place); removed with it.
 class Scratch {
 public:
-    explicit Scratch(const std::string& file, bool exists) {
+    explicit Scratch(const std::string& file) {
         std::error_code ec;
         std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
         if (ec)
@@ -306,118 +465,464 @@ public:
             stop(CannotWrite, "cannot make a temporary directory in " + q(tmp.string()) + systemError(errno));
         dir = templ;
         copy = dir + "/" + std::filesystem::path(file).filename().string();
-        if (exists && !ZoCopyFile(String(file.c_str()), String(copy.c_str()))) {
-            int e = errno;
-            removeDir();
-            stop(CannotWrite, "cannot copy " + q(file) + " to " + q(copy) + systemError(e));
-        }
     }
-    ~Scratch() { removeDir(); }
-    void removeDir() {
+    ~Scratch() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
     std::string dir, copy;
 };
 
-// ---- The commands ----
+// The state of a file that a write changes: another inode, size or time.
+struct FileState {
+    explicit FileState(const std::string& file) { there = stat(file.c_str(), &st) == 0; }
+    bool operator==(const FileState& o) const {
+        return there == o.there &&
+               (!there || (st.st_dev == o.st.st_dev && st.st_ino == o.st.st_ino && st.st_size == o.st.st_size &&
+                           st.st_mtim.tv_sec == o.st.st_mtim.tv_sec && st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec &&
+                           st.st_ctim.tv_sec == o.st.st_ctim.tv_sec && st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec));
+    }
+    struct stat st {};
+    bool there;
+};
 
-// key=value as the library writes an entry: a value with white space at
-// either end between double quotes.
-std::string entryLine(const String& key, const String& val) {
-    std::string v(val.C(), val.len());
-    if (!v.empty() && (blank(v.front()) || blank(v.back())))
-        v = '"' + v + '"';
-    return std::string(key.C(), key.len()) + "=" + v + "\n";
+// ---- Reading in one pass ----
+
+// The file's headers and entries in one pass, with the section each entry
+// stands in: as written (trimmed) and as a lookup names it.
+class Reader : public ZoIniScanner {
+public:
+    Reader() : ZoIniScanner(0) {}
+    // Reads FILE ("-": standard input); stops with failCode when it cannot.
+    void read(const std::string& file, const std::string& shown, int failCode) {
+        errno = 0;
+        if (file == "-" ? !scanStream(stdin) : !scanFile(file.c_str()))
+            stop(failCode, "cannot read " + q(shownName(shown)) + systemError(errno ? errno : EIO));
+    }
+
+protected:
+    // At each header, and at the first entry before any header.
+    virtual void onSection() {}
+    virtual void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) = 0;
+
+    std::string sect, lowSect;
+    bool inSection = false;
+
+private:
+    void header(const char* name, std::size_t n) override {
+        // Named as the model names it: cut to what a String holds, trimmed.
+        const String s = String(std::string_view(name, n)).trim();
+        sect.assign(s.C(), s.len());
+        lowSect = lowerAscii(sect);
+        inSection = true;
+        onSection();
+    }
+    void entry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) override {
+        if (!inSection) {
+            inSection = true;
+            onSection();
+        }
+        onEntry(key, kn, val, vn, equals);
+    }
+};
+
+// A key as a lookup names it: cut to what a String holds, lower case.
+std::string lowKey(const char* key, std::size_t kn) {
+    return lowerAscii(std::string_view(key, std::min<std::size_t>(kn, String::MaxLength)));
+}
+
+[[noreturn]] void tooLong(const std::string& sect, const char* key, std::size_t kn) {
+    const std::string shortKey(key, std::min<std::size_t>(kn, 60));
+    stop(CannotWrite, "the value of key " + q(shortKey) + (sect.empty() ? std::string() : " in section " + q(sect)) +
+                          " is longer than " + std::to_string(String::MaxLength) +
+                          " characters, more than the library holds");
+}
+
+// The entries of one section, or of every one, to a printer; with a key,
+// the value a lookup gives (the key's last line).
+class EntryReader : public Reader {
+public:
+    EntryReader(Printer& p, const String* section, const String* key) : printer(p) {
+        if (section)
+            wantSect = lowerAscii(str(section->trim()));
+        if (key)
+            wantKey = lowerAscii(str(*key));
+        oneSect = section != nullptr;
+        oneKey = key != nullptr;
+    }
+    bool sectionFound = false, keyFound = false;
+    // With a key: its last line.
+    std::string foundSect, foundKey, value;
+    bool valueTooLong = false;
+
+private:
+    bool mine() const { return !oneSect || lowSect == wantSect; }
+    void onSection() override {
+        if (!mine())
+            return;
+        sectionFound = true;
+        if (!oneKey)
+            printer.section(sect, lowSect);
+    }
+    void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool) override {
+        if (!mine())
+            return;
+        const std::string low = lowKey(key, kn);
+        if (oneKey) {
+            if (low != wantKey)
+                return;
+            keyFound = true;
+            foundSect = sect;
+            foundKey.assign(key, std::min<std::size_t>(kn, String::MaxLength));
+            valueTooLong = vn > String::MaxLength;
+            value.assign(val, valueTooLong ? 0 : vn);
+            return;
+        }
+        if (vn > String::MaxLength || kn > String::MaxLength)
+            tooLong(sect, key, kn);
+        printer.entry(sect, lowSect, std::string_view(key, kn), low, std::string_view(val, vn));
+    }
+
+    Printer& printer;
+    std::string wantSect, wantKey;
+    bool oneSect, oneKey;
+};
+
+// Prints what the printer holds; a name it cannot express stops with exit 3.
+void finish(Printer& p) {
+    try {
+        p.finish();
+    } catch (const Inexpressible& e) {
+        stop(CannotWrite, e.what);
+    }
 }
 
 int cmdGet(const Args& a) {
-    const std::string& file = a.pos[0];
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, NotFound);
     String sec = checkedSection("", a.pos[1]);
-    String key = a.pos.size() > 2 ? checked("", "key", a.pos[2]).trim() : String();
-    checkReadable(file, false, NotFound);
-    ZoIni ini(file.c_str());
-    const ZoIniSection* s = ini.GetPtr(sec);
-    if (!s)
-        return NotFound;
-    if (a.pos.size() > 2) {
-        const String* v = s->GetPtr(key);
-        if (!v)
-            return NotFound;
-        out(*v);
-        out("\n", 1);
-        return Done;
+    const bool oneKey = a.pos.size() > 2;
+    String key = oneKey ? checked("", "key", a.pos[2]).trim() : String();
+    std::unique_ptr<Printer> printer = makePrinter(a.format, false);
+    EntryReader r(*printer, &sec, oneKey ? &key : nullptr);
+    try {
+        r.read(file, shown, NotFound);
+    } catch (const Inexpressible& e) {
+        stop(CannotWrite, e.what);
     }
-    for (long n = 1; n <= s->count(); ++n)
-        out(entryLine(s->nthKey(n), s->nthVal(n)));
+    if (!r.sectionFound)
+        stop(NotFound, noSection(sec, shownName(shown)));
+    if (oneKey) {
+        if (!r.keyFound)
+            stop(NotFound, noKey(sec, key, shownName(shown)));
+        if (r.valueTooLong)
+            tooLong(r.foundSect, r.foundKey.data(), r.foundKey.size());
+        if (a.format == Format::Plain) {
+            out(r.value + "\n");
+            return Done;
+        }
+        try {
+            printer->entry(r.foundSect, lowerAscii(r.foundSect), r.foundKey, lowerAscii(r.foundKey), r.value);
+        } catch (const Inexpressible& e) {
+            stop(CannotWrite, e.what);
+        }
+    }
+    finish(*printer);
     return Done;
 }
+
+// The section names as the model keeps them, in its order: a ZoIni of
+// empty sections holds them.
+class SectionReader : public Reader {
+public:
+    ZoIni names;
+
+private:
+    void onSection() override { names.getNewSection(String(lowSect.c_str(), uint16_t(lowSect.size()))); }
+    void onEntry(const char*, std::size_t, const char*, std::size_t, bool) override {}
+};
 
 int cmdSections(const Args& a) {
-    checkReadable(a.pos[0], false, NotFound);
-    ZoIni ini(a.pos[0].c_str());
-    for (long n = 1; n <= ini.count(); ++n) {
-        out(*ini.nthName(n));
-        out("\n", 1);
-    }
+    const std::string file = hostName(a, a.pos[0], NotFound);
+    SectionReader r;
+    r.read(file, a.pos[0], NotFound);
+    std::string text;
+    for (long n = 1; n <= r.names.count(); ++n)
+        text.append(str(*r.names.nthName(n))) += '\n';
+    out(text);
     return Done;
 }
 
-int cmdSet(const Args& a) {
-    const std::string& file = a.pos[0];
-    String sec = checkedSection("", a.pos[1]);
-    String key = checkedKey("", a.pos[2]);
-    String val = checkedValue("", key, a.pos[3]);
-    checkReplaceable(file);
-    checkReadable(file, true, CannotWrite);
-    // putChanged finds the key in the file under its lock and leaves the
-    // file alone when it holds the value already: no load is needed.
-    ZoIni ini;
-    ini.setFileName(file.c_str());
-    if (ini.putChanged(sec, key, val))
-        return Done;
-    // A file that may not be changed still needs no change when it holds
-    // the value.
+int cmdList(const Args& a) {
+    const std::string file = hostName(a, a.pos[0], NotFound);
+    std::unique_ptr<Printer> printer = makePrinter(a.format == Format::Plain ? Format::Lines : a.format, true);
+    EntryReader r(*printer, nullptr, nullptr);
+    try {
+        r.read(file, a.pos[0], NotFound);
+    } catch (const Inexpressible& e) {
+        stop(CannotWrite, e.what);
+    }
+    finish(*printer);
+    return Done;
+}
+
+// ---- Changes ----
+
+// One change, checked.
+struct Change {
+    enum Kind { Set, DelKey, DelSection } kind;
+    String sec, key, val;
+};
+
+// Which of the sections and keys that changes name the file holds.
+class Probe : public Reader {
+public:
+    explicit Probe(const std::vector<Change>& changes) {
+        for (const Change& c : changes) {
+            std::unordered_map<std::string, bool>& keys = want[lowerAscii(str(c.sec.trim()))];
+            if (c.kind != Change::DelSection)
+                keys.emplace(lowerAscii(str(c.key)), false);
+        }
+    }
+    bool hasSection(const String& sec) const { return sects.count(lowerAscii(str(sec.trim()))) != 0; }
+    bool hasKey(const String& sec, const String& key) const {
+        auto s = want.find(lowerAscii(str(sec.trim())));
+        if (s == want.end())
+            return false;
+        auto k = s->second.find(lowerAscii(str(key)));
+        return k != s->second.end() && k->second;
+    }
+
+private:
+    void onSection() override {
+        cur = want.find(lowSect);
+        if (cur != want.end())
+            sects.emplace(lowSect, true);
+    }
+    void onEntry(const char* key, std::size_t kn, const char*, std::size_t, bool) override {
+        if (cur == want.end())
+            return;
+        auto k = cur->second.find(lowKey(key, kn));
+        if (k != cur->second.end())
+            k->second = true;
+    }
+
+    std::unordered_map<std::string, std::unordered_map<std::string, bool>> want;
+    std::unordered_map<std::string, std::unordered_map<std::string, bool>>::iterator cur = want.end();
+    std::unordered_map<std::string, bool> sects;
+};
+
+// Stops with exit 1 when what changes name is missing from the file to the
+// degree need asks (exists: whether the file does).
+void requireExisting(const std::string& file, const std::string& shown, bool exists, const std::vector<Change>& changes,
+                     Existing need) {
+    if (need == NoCheck)
+        return;
+    if (!exists)
+        stop(NotFound, "cannot read " + q(shown) + systemError(ENOENT));
+    if (need == FileMustExist)
+        return;
+    Probe p(changes);
+    p.read(file, shown, CannotWrite);
+    for (const Change& c : changes) {
+        if (!p.hasSection(c.sec))
+            stop(NotFound, noSection(c.sec, shown));
+        if (need == KeyMustExist && c.kind != Change::DelSection && !p.hasKey(c.sec, c.key))
+            stop(NotFound, noKey(c.sec, c.key, shown));
+    }
+}
+
+// Makes the changes to the file named, in order: one change as the
+// library's immediate write, several in one batch written once. False,
+// with errno the cause, when the file could not be written.
+bool applyChanges(const std::string& target, const std::vector<Change>& changes, bool asBatch) {
+    if (!asBatch) {
+        const Change& c = changes.front();
+        ZoIni ini;
+        ini.setFileName(target.c_str());
+        return c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
+               : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
+                                          : ini.remove(c.sec);
+    }
+    // Not the scope object ZoIniBunchUpdates: its destructor would write
+    // what was made so far when an exception leaves the loop.
+    ZoIni ini(target.c_str());
+    ini.startBunch();
+    for (const Change& c : changes) {
+        const bool ok = c.kind == Change::Set      ? ini.put(c.sec, c.key, c.val)
+                        : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
+                                                   : ini.remove(c.sec);
+        if (!ok)
+            stop(Usage, "the library refused a change to " + q(c.sec));
+    }
+    return ini.endBunch();
+}
+
+std::string readFile(const std::string& name) {
+    std::string text;
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+        text = readAll(f);
+        std::fclose(f);
+    }
+    return text;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+// The changes made to the file itself, under a lock on it: the library
+// makes them to a copy, whose text then overwrites the file's. Not atomic:
+// a write that fails half-way leaves the file cut. True when it changed.
+bool changeInPlace(const std::string& file, const std::string& shown, const std::vector<Change>& changes,
+                   bool asBatch) {
+    int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        cannotWrite(shown, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        cannotWrite(shown, errno ? errno : EINVAL);
+    if (flock(fd, LOCK_EX) != 0)
+        cannotWrite(shown, errno);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            stop(CannotWrite, "cannot read " + q(shown) + systemError(errno));
+        text.append(buf, std::size_t(n));
+    }
+    Scratch scratch(file);
+    std::FILE* f = std::fopen(scratch.copy.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+        stop(CannotWrite, "cannot copy " + q(shown) + " to " + q(scratch.copy) + systemError(errno));
+    if (!applyChanges(scratch.copy, changes, asBatch))
+        cannotWrite(shown, errno);
+    const std::string changed = readFile(scratch.copy);
+    if (changed == text)
+        return false;
+    // Room first, so that a full disk stops the write before it begins.
+    if (changed.size() > text.size()) {
+        int e = posix_fallocate(fd, 0, off_t(changed.size()));
+        if (e != 0 && e != EOPNOTSUPP && e != EINVAL)
+            cannotWrite(shown, e);
+    }
+    if (!writeAll(fd, changed) || ftruncate(fd, off_t(changed.size())) != 0 || fsync(fd) != 0)
+        cannotWrite(shown, errno);
+    return true;
+}
+
+enum Outcome { Unchanged, Changed, Failed };
+
+// Makes the changes to FILE as the options say (a dry run prints the text
+// it would write instead). Failed: errno is the cause.
+Outcome commit(const Args& a, const std::string& file, const std::string& shown, bool exists,
+               const std::vector<Change>& changes, bool asBatch) {
+    if (a.dryRun) {
+        Scratch scratch(file);
+        if (exists && !ZoCopyFile(String(file.c_str()), String(scratch.copy.c_str())))
+            stop(CannotWrite, "cannot copy " + q(shown) + " to " + q(scratch.copy) + systemError(errno));
+        const std::string before = readFile(scratch.copy);
+        if (!applyChanges(scratch.copy, changes, asBatch))
+            cannotWrite(scratch.copy, errno);
+        const std::string after = readFile(scratch.copy);
+        out(after);
+        return after != before ? Changed : Unchanged;
+    }
+    const FileState before(file);
+    if (applyChanges(file, changes, asBatch))
+        return FileState(file) == before ? Unchanged : Changed;
     const int e = errno;
-    ZoIni loaded(file.c_str());
-    const ZoIniSection* s = loaded.GetPtr(sec);
-    const String* old = s ? s->GetPtr(key) : nullptr;
-    if (old && *old == val)
-        return Done;
-    cannotWrite(file, e);
+    // A directory that refuses the lock and the new copy: the file itself.
+    if (a.inPlace && exists && (e == EACCES || e == EPERM || e == EROFS))
+        return changeInPlace(file, shown, changes, asBatch) ? Changed : Unchanged;
+    errno = e;
+    return Failed;
+}
+
+// The end of a change: exit 3 when it failed, else --verbose's line.
+int done(const Args& a, const std::string& shown, Outcome o) {
+    if (o == Failed)
+        cannotWrite(shown, errno);
+    const bool changed = o == Changed;
+    if (a.verbose)
+        std::fprintf(stderr, "zoini: %s %s\n", q(shown).c_str(),
+                     a.dryRun ? (changed ? "would change" : "would not change") : (changed ? "changed" : "unchanged"));
+    return Done;
+}
+
+// A reader of the value a key reads as now, for a set that cannot write.
+class ValueReader : public Reader {
+public:
+    ValueReader(const String& sec, const String& key)
+        : wantSect(lowerAscii(str(sec.trim()))), wantKey(lowerAscii(str(key))) {}
+    bool found = false;
+    std::string value;
+
+private:
+    void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool) override {
+        if (lowSect == wantSect && lowKey(key, kn) == wantKey) {
+            found = true;
+            value.assign(val, std::min<std::size_t>(vn, String::MaxLength));
+        }
+    }
+    std::string wantSect, wantKey;
+};
+
+int cmdSet(const Args& a) {
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, CannotWrite);
+    Change c{Change::Set, checkedSection("", a.pos[1]), checkedKey("", a.pos[2]), String()};
+    c.val = checkedValue("", c.key, a.pos[3]);
+    const bool exists = checkReadable(file, shown, true, CannotWrite);
+    const std::vector<Change> changes{c};
+    requireExisting(file, shown, exists, changes, a.existing);
+    Outcome o = commit(a, file, shown, exists, changes, false);
+    if (o == Failed) {
+        // A file that may not be changed still needs no change when it
+        // holds the value.
+        const int e = errno;
+        ValueReader r(c.sec, c.key);
+        if (exists && r.scanFile(file.c_str()) && r.found && r.value == str(c.val))
+            o = Unchanged;
+        errno = e;
+    }
+    return done(a, shown, o);
 }
 
 int cmdDel(const Args& a) {
-    const std::string& file = a.pos[0];
-    String sec = checkedDelSection("", a.pos[1]);
-    bool oneKey = a.pos.size() > 2;
-    String key = oneKey ? checkedKey("", a.pos[2]) : String();
-    checkReplaceable(file);
-    if (!checkReadable(file, true, CannotWrite))
-        return NotFound;
-    ZoIni ini(file.c_str());
-    const ZoIniSection* s = ini.GetPtr(sec);
-    if (!s || (oneKey && !s->GetPtr(key)))
-        return NotFound;
-    if (!(oneKey ? ini.remove(sec, key) : ini.remove(sec)))
-        cannotWrite(file, errno);
-    return Done;
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, CannotWrite);
+    const bool oneKey = a.pos.size() > 2;
+    Change c{oneKey ? Change::DelKey : Change::DelSection,
+             oneKey ? checkedSection("", a.pos[1]) : checkedDelSection("", a.pos[1]),
+             oneKey ? checkedKey("", a.pos[2]) : String(), String()};
+    const bool exists = checkReadable(file, shown, true, CannotWrite);
+    // Nothing to delete is "not found", whatever --existing says.
+    requireExisting(file, shown, exists, {c}, KeyMustExist);
+    return done(a, shown, commit(a, file, shown, exists, {c}, false));
 }
 
-// One command of the batch, checked.
-struct Change {
-    bool del;
-    String sec, key, val;
-    bool hasKey;
-};
-
 std::vector<Change> readBatch() {
-    std::string text = readAll(stdin);
-    if (std::ferror(stdin))
-        stop(Usage, "cannot read standard input" + systemError(errno));
     std::vector<ShellCommand> cmds;
     std::string error;
-    if (!splitShellCommands(text, &cmds, &error))
+    if (!splitShellCommands(readStdin(), &cmds, &error))
         stop(Usage, error);
     std::vector<Change> changes;
     for (const ShellCommand& c : cmds) {
@@ -425,16 +930,17 @@ std::vector<Change> readBatch() {
         const std::vector<std::string>& w = c.words;
         Change ch{};
         if (w[0] == "set" && w.size() == 4) {
+            ch.kind = Change::Set;
             ch.sec = checkedSection(where, w[1]);
             ch.key = checkedKey(where, w[2]);
             ch.val = checkedValue(where, ch.key, w[3]);
-            ch.hasKey = true;
-        } else if (w[0] == "del" && (w.size() == 2 || w.size() == 3)) {
-            ch.del = true;
+        } else if (w[0] == "del" && w.size() == 3) {
+            ch.kind = Change::DelKey;
+            ch.sec = checkedSection(where, w[1]);
+            ch.key = checkedKey(where, w[2]);
+        } else if (w[0] == "del" && w.size() == 2) {
+            ch.kind = Change::DelSection;
             ch.sec = checkedDelSection(where, w[1]);
-            ch.hasKey = w.size() == 3;
-            if (ch.hasKey)
-                ch.key = checkedKey(where, w[2]);
         } else if (w[0] == "set" || w[0] == "del") {
             stop(Usage, where + "usage: " + (w[0] == "set" ? "set SECTION KEY VALUE" : "del SECTION [KEY]"));
         } else {
@@ -445,36 +951,53 @@ std::vector<Change> readBatch() {
     return changes;
 }
 
-int cmdBatch(const Args& a) {
-    const std::string& file = a.pos[0];
-    std::vector<Change> changes = readBatch();
-    checkReplaceable(file);
-    bool exists = checkReadable(file, true, CannotWrite);
-    std::unique_ptr<Scratch> scratch;
-    if (a.dryRun)
-        scratch.reset(new Scratch(file, exists));
-    const std::string& target = scratch ? scratch->copy : file;
+// Writes a batch of changes; a failure is exit 3.
+int writeBatch(const Args& a, const std::string& shown, const std::string& file, const std::vector<Change>& changes) {
+    const bool exists = checkReadable(file, shown, true, CannotWrite);
+    requireExisting(file, shown, exists, changes, a.existing);
+    if (changes.empty()) {
+        if (a.dryRun && exists)
+            out(readFile(file));
+        return done(a, shown, Unchanged);
+    }
+    return done(a, shown, commit(a, file, shown, exists, changes, true));
+}
 
-    // Not the scope object ZoIniBunchUpdates: its destructor would write
-    // what was made so far when an exception leaves the loop.
-    ZoIni ini(target.c_str());
-    ini.startBunch();
-    for (const Change& ch : changes) {
-        bool ok =
-            ch.del ? (ch.hasKey ? ini.remove(ch.sec, ch.key) : ini.remove(ch.sec)) : ini.put(ch.sec, ch.key, ch.val);
-        if (!ok)
-            stop(Usage, "the library refused a change to " + q(ch.sec.C()));
+int cmdBatch(const Args& a) {
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, CannotWrite);
+    return writeBatch(a, shown, file, readBatch());
+}
+
+// The entries of an INI text as changes, each checked; a line that is
+// neither blank, comment, header nor entry stops with its number.
+class MergeReader : public ZoIniScanner {
+public:
+    MergeReader(const String& section) : sec(section) {}
+    std::vector<Change> changes;
+
+private:
+    std::string where() const { return "line " + std::to_string(lineNumber()) + ": "; }
+    void header(const char* name, std::size_t n) override {
+        sec = checkedSection(where(), std::string(name, n)).trim();
     }
-    if (!ini.endBunch())
-        cannotWrite(a.dryRun ? target : file, errno);
-    if (scratch) {
-        std::FILE* f = std::fopen(target.c_str(), "rb");
-        if (f) {
-            out(readAll(f));
-            std::fclose(f);
-        }
+    void entry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) override {
+        if (!equals)
+            stop(Usage, where() + "not an INI line: neither a section header nor KEY=VALUE");
+        Change c{Change::Set, sec, checkedKey(where(), std::string(key, kn)), String()};
+        c.val = checkedValue(where(), c.key, std::string(val, vn));
+        changes.push_back(c);
     }
-    return Done;
+    String sec;
+};
+
+int cmdMerge(const Args& a) {
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, CannotWrite);
+    MergeReader r(a.pos.size() > 1 ? checkedSection("", a.pos[1]) : String());
+    const std::string text = readStdin();
+    r.scanText(text.data(), text.size());
+    return writeBatch(a, shown, file, r.changes);
 }
 
 int run(int argc, char** argv) {
@@ -492,7 +1015,7 @@ int run(int argc, char** argv) {
     if (first == "help") {
         const Command* c = argc > 2 ? findCommand(argv[2]) : nullptr;
         if (argc > 2 && !c)
-            stop(Usage, q(argv[2]) + " is not a zoini command; see 'zoini --help'");
+            stop(Usage, q(std::string(argv[2])) + " is not a zoini command; see 'zoini --help'");
         c ? commandHelp(*c) : mainHelp();
         return Done;
     }
