@@ -5,8 +5,8 @@
 // json group them first (one object or set of variables per section, one
 // member per key, with the value a lookup gives: the key's last line), so
 // they hold what they print until finish().
-#ifndef ZOUT_ZOINI_OUTPUT_H
-#define ZOUT_ZOINI_OUTPUT_H
+#ifndef ZOUT_OUTPUT_H
+#define ZOUT_OUTPUT_H
 
 #include <memory>
 #include <string>
