@@ -602,6 +602,7 @@ public:
     void scanText(const char* text, std::size_t n);
     // The number of the line the hook is called for, counted from 1.
     unsigned long lineNumber() const { return line; }
+    unsigned options() const { return opts; }
 
 protected:
     // A header line: the text between its brackets, as written (not trimmed).

@@ -29,6 +29,8 @@ ensure dh debhelper "the install test will skip the Debian packages" || true
 ensure lintian lintian "the install test will skip the Debian packages" || true
 ensure clang++ clang "the header test and the clang build cannot run"
 ensure clang-format clang-format "the format check cannot run"
+# The zoini tests read its JSON back with python3's json module.
+ensure python3 python3 "the zoini JSON test will skip its reader" || true
 
 echo "== format check"
 bash scripts/check-format.sh

@@ -75,7 +75,7 @@ struct Option {
     const char* help;
 };
 
-const Option options[] = {
+const Option optionTable[] = {
     {"--format=lines|sh|json", OptFormat,
      "print entries as '[SECTION] KEY = VALUE' lines, as shell assignments or as JSON"},
     {"--existing[=file|section|key]", OptExisting,
@@ -188,7 +188,7 @@ std::string usageLine(const Command& c) {
 // The help lines of the options in mask.
 std::string optionHelp(unsigned mask) {
     std::string text;
-    for (const Option& o : options) {
+    for (const Option& o : optionTable) {
         if (!(o.bit & mask))
             continue;
         std::string head = std::string("  ") + o.spelling;
@@ -212,7 +212,7 @@ void mainHelp() {
     }
     text += "\nOptions (each command takes those its help lists):\n";
     unsigned all = 0;
-    for (const Option& o : options)
+    for (const Option& o : optionTable)
         all |= o.bit;
     text += optionHelp(all);
     text += "  -h, --help                     this help; 'zoini COMMAND --help' describes a command\n"
