@@ -136,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 touched.insert({sec, fzLower(key)});
             }
         } else if (op.kind == 2) {
-            ok = !hasNL(op.sect) && !hasNL(op.key) && !sec.empty() && !key.empty();
+            ok = !hasNL(op.sect) && !hasNL(op.key) && !key.empty();
             if (ok) {
                 auto it = model.find(sec);
                 if (it != model.end())

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -756,6 +757,68 @@ TEST_F(Zoini, MergeSetsEveryEntryOfItsInput) {
         EXPECT_EQ(m.code, c.err.find("no key") != std::string::npos ? 1 : 2) << c.input;
         EXPECT_EQ(m.err, c.err);
         EXPECT_EQ(get("b.ini"), sample);
+    }
+}
+
+// The options a command's --help lists, in their long forms as completion
+// offers them ("--format=", "--existing" and "--existing=").
+std::set<std::string> helpOptions(const std::string& help) {
+    std::set<std::string> opts{"--help"};
+    std::istringstream in(help.substr(help.find("\nOptions:\n") + 1));
+    for (std::string line; std::getline(in, line);) {
+        std::size_t at = line.find("--");
+        if (line.rfind("  -", 0) != 0 || at == std::string::npos)
+            continue;
+        std::string o = line.substr(at, line.find(' ', at) - at);
+        if (o.find("[=") != std::string::npos) {
+            opts.insert(o.substr(0, o.find('[')));
+            opts.insert(o.substr(0, o.find('[')) + "=");
+        } else {
+            opts.insert(o.substr(0, o.find('=') == std::string::npos ? o.size() : o.find('=') + 1));
+        }
+    }
+    return opts;
+}
+
+TEST_F(Zoini, BashCompletesCommandsOptionsAndTheFilesNames) {
+    put("d.ini", "top=1\n[Desktop Entry]\nName=x\nName[de]=y\n[server]\nport=1\n");
+    std::string script = "PATH='" + fs::path(ZOINI_PATH).parent_path().string() + "':$PATH\n" + "source '" +
+                         ZOINI_COMPLETION + "'\n" +
+                         "line() { COMP_WORDS=(\"$@\"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _zoini\n"
+                         "  printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort | tr '\\n' ' '; echo; }\n";
+    const struct {
+        std::string words, want;
+    } cases[] = {
+        {"zoini ''", "--help --version batch del get help list merge sections set "},
+        {"zoini s", "sections set "},
+        {"zoini help ''", "batch del get list merge sections set "},
+        {"zoini get d.ini ''", "desktop\\ entry server "},
+        {"zoini get -- d.ini D", "desktop\\ entry "},
+        {"zoini set d.ini 'Desktop Entry' N", "Name Name\\[de\\] "},
+        {"zoini get --format = ''", "json lines sh "},
+        {"zoini list --format = j", "json "},
+        {"zoini get --format s", "sh "},
+        {"zoini set --existing = s", "section "},
+        {"zoini get missing.ini ''", " "},
+    };
+    for (const auto& c : cases)
+        script += "line " + c.words + "\n";
+    const char* commands[] = {"get", "sections", "list", "set", "del", "batch", "merge"};
+    for (const char* c : commands)
+        script += std::string("line zoini ") + c + " --\n";
+    std::istringstream lines(bash(dir, script));
+    for (const auto& c : cases) {
+        std::string got;
+        std::getline(lines, got);
+        EXPECT_EQ(got, c.want) << c.words;
+    }
+    // Each command's options, as its help lists them.
+    for (const char* c : commands) {
+        std::string got, want;
+        std::getline(lines, got);
+        for (const std::string& o : helpOptions(zoini({c, "--help"}).out))
+            want += o + " ";
+        EXPECT_EQ(got, want) << c;
     }
 }
 
