@@ -1,12 +1,19 @@
 // The zoini program against other command-line INI editors, as whole
-// processes: one `set` of an existing key in the middle of a 1 MB file
-// (20 000 entries in 200 sections, comments between), started, run and
-// waited for. Each tool edits its own copy of the file, and each round sets
-// another value, so that every run really writes. Peers missing from PATH
-// are left out.
+// processes, started, run and waited for, on the INI benchmarks' 1 MB file
+// (20 000 entries in 200 sections, comments between):
+// - one `set` of an existing key in the middle of the file;
+// - a batch of 1 000 sets of existing keys, 5 in each section: one
+//   `zoini batch`, against one `crudini --merge` of the same entries (this
+//   crudini takes one --set a call) and against 1 000 `git config -f` calls;
+// - the whole file printed as JSON (`zoini list --format=json`), against
+//   `crudini --get --format=ini` of the whole file.
+// Each tool edits its own copy of the file, and each round sets other
+// values, so that every run really writes. Peers missing from PATH are left
+// out.
 #include "bench_util.h"
 #include "ini_data.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,7 +28,7 @@ extern char** environ;
 
 namespace {
 
-// The key each tool sets, in the middle of the file.
+// The key each single set sets, in the middle of the file.
 const std::string Section = inidata::section(100), Key = inidata::key(100, 50);
 
 struct Fixture {
@@ -32,6 +39,15 @@ struct Fixture {
         std::string name = dir + "/" + tool + ".ini";
         inidata::writeFile(name, ';');
         return name;
+    }
+    // A file of the text, for standard input.
+    std::string input(const std::string& name, const std::string& text) const {
+        std::string path = dir + "/" + name;
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        return path;
     }
 };
 
@@ -56,14 +72,16 @@ bool onPath(const std::string& program) {
     return false;
 }
 
-// Runs argv with its output discarded; true when it exited with 0.
-bool runQuietly(const std::vector<std::string>& args) {
+// Runs argv with standard input from the file input (or /dev/null) and its
+// output discarded; true when it exited with 0.
+bool runQuietly(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
@@ -74,49 +92,124 @@ bool runQuietly(const std::vector<std::string>& args) {
     return ok;
 }
 
-// One command-line editor: the command line that sets section100's key50
-// of file to value.
-struct Tool {
+// One side of a workload: what it runs for one iteration on its own copy of
+// the file, in round r.
+struct Side {
     const char* impl;
     const char* program;
-    double target;  // 0: ZOUT itself
-    std::vector<std::string> (*command)(const std::string& file, const std::string& value);
+    double target;  // 0: ZOUT itself, or no target
+    bool (*run)(const std::string& file, long r);
 };
 
-const Tool tools[] = {
-    {"ZOUT", ZOINI_PATH, 0,
-     [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{ZOINI_PATH, "set", f, Section, Key, v};
-     }},
-    {"git config -f", "git", 1.0,
-     [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{"git", "config", "-f", f, Section + "." + Key, v};
-     }},
-    {"crudini --set", "crudini", 1.0,
-     [](const std::string& f, const std::string& v) {
-         return std::vector<std::string>{"crudini", "--set", f, Section, Key, v};
-     }},
-};
-
-void setOneKey(benchmark::State& st, const Tool& tool) {
-    std::string file = fixture().file(std::to_string(&tool - tools));
+void runSide(benchmark::State& st, const Side& side) {
+    const std::string file = fixture().file(std::to_string(reinterpret_cast<std::uintptr_t>(&side)));
     long round = 0;
     for (auto _ : st) {
-        if (!runQuietly(tool.command(file, "value of round " + std::to_string(round++)))) {
-            st.SkipWithError((std::string(tool.impl) + " failed").c_str());
+        if (!side.run(file, round++)) {
+            st.SkipWithError((std::string(side.impl) + " failed").c_str());
             break;
         }
     }
     bench::perOp(st, 1);
-    if (tool.target > 0)
-        bench::target(st, tool.target);
+    if (side.target > 0)
+        bench::target(st, side.target);
+}
+
+std::string value(long r) { return "value of round " + std::to_string(r); }
+
+// ---- One set ----
+
+const Side setSides[] = {
+    {"ZOUT", ZOINI_PATH, 0,
+     [](const std::string& f, long r) {
+         return runQuietly({ZOINI_PATH, "set", f, Section, Key, value(r)});
+     }},
+    {"git config -f", "git", 1.5,
+     [](const std::string& f, long r) {
+         return runQuietly({"git", "config", "-f", f, Section + "." + Key, value(r)});
+     }},
+    {"crudini --set", "crudini", 20,
+     [](const std::string& f, long r) {
+         return runQuietly({"crudini", "--set", f, Section, Key, value(r)});
+     }},
+};
+
+// ---- A batch of 1 000 sets ----
+
+// The keys of the batch: 5 in each section.
+std::vector<std::pair<std::string, std::string>> batchKeys() {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (int s = 0; s < inidata::Sections; ++s)
+        for (int k = 0; k < 5; ++k)
+            keys.emplace_back(inidata::section(s), inidata::key(s, k * 20 + 7));
+    return keys;
+}
+
+// The input files of two rounds that set other values, by round parity.
+struct BatchInputs {
+    std::string script[2], ini[2];
+    BatchInputs() {
+        for (int p = 0; p < 2; ++p) {
+            std::string s, i, last;
+            for (const auto& k : batchKeys()) {
+                s += "set " + k.first + " " + k.second + " '" + value(p) + "'\n";
+                if (k.first != last)
+                    i += "[" + k.first + "]\n";
+                last = k.first;
+                i += k.second + " = " + value(p) + "\n";
+            }
+            script[p] = fixture().input("batch" + std::to_string(p), s);
+            ini[p] = fixture().input("merge" + std::to_string(p) + ".ini", i);
+        }
+    }
+};
+
+const BatchInputs& batchInputs() {
+    static const BatchInputs in;
+    return in;
+}
+
+const Side batchSides[] = {
+    {"ZOUT", ZOINI_PATH, 0,
+     [](const std::string& f, long r) {
+         return runQuietly({ZOINI_PATH, "batch", f}, batchInputs().script[r % 2]);
+     }},
+    {"crudini --merge", "crudini", 5,
+     [](const std::string& f, long r) {
+         return runQuietly({"crudini", "--merge", f}, batchInputs().ini[r % 2]);
+     }},
+    {"1000 git config -f", "git", 100,
+     [](const std::string& f, long r) {
+         for (const auto& k : batchKeys())
+             if (!runQuietly({"git", "config", "-f", f, k.first + "." + k.second, value(r % 2)}))
+                 return false;
+         return true;
+     }},
+};
+
+// ---- The whole file as JSON ----
+
+const Side jsonSides[] = {
+    {"ZOUT", ZOINI_PATH, 0,
+     [](const std::string& f, long) {
+         return runQuietly({ZOINI_PATH, "list", "--format=json", f});
+     }},
+    {"crudini --get --format=ini", "crudini", 0,
+     [](const std::string& f, long) {
+         return runQuietly({"crudini", "--get", "--format=ini", f});
+     }},
+};
+
+template <std::size_t N> void addSides(const char* workload, const Side (&sides)[N]) {
+    for (const Side& s : sides)
+        if (std::string(s.impl) == "ZOUT" || onPath(s.program))
+            bench::add(workload, s.impl, [&s](benchmark::State& st) { runSide(st, s); });
 }
 
 const bool registered = [] {
-    for (const Tool& t : tools)
-        if (t.target == 0 || onPath(t.program))
-            bench::add("zoini/set one key in a 1 MB file (whole process)", t.impl,
-                       [&t](benchmark::State& st) { setOneKey(st, t); });
+    addSides("zoini/set one key in a 1 MB file (whole process)", setSides);
+    addSides("zoini/batch of 1000 sets in a 1 MB file (whole process)", batchSides);
+    addSides("zoini/the whole 1 MB file as JSON (whole process)", jsonSides);
     return true;
 }();
 

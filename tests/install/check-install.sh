@@ -299,6 +299,8 @@ else
     grep -q "$runtimePackage (>= $version)" <<<"$toolDepends" || fail "zoini does not depend on $runtimePackage >= $version: $toolDepends"
     grep -q "usr/lib/$arch/$soname" <<<"$(dpkg-deb -c "$runtime")" || fail "$runtimePackage lacks usr/lib/$arch/$soname"
     grep -q "usr/share/man/man1/zoini.1" <<<"$(dpkg-deb -c "$tools")" || fail "zoini lacks its manual page"
+    grep -q "usr/share/bash-completion/completions/zoini" <<<"$(dpkg-deb -c "$tools")" ||
+        fail "zoini lacks its bash completion"
     [ "$(dpkg-deb -f "$runtime" Description)" != "$(dpkg-deb -f "$tools" Description)" ] || fail "zoini has the library's description"
 
     echo "== dpkg --install into a scratch root"
