@@ -16,7 +16,7 @@ namespace {
 // A C stream read in blocks.
 class ZoIniFileStream : public ZoIniFile {
 public:
-    explicit ZoIniFileStream(std::FILE* aF) : f(aF), block(Block, '\0') {}
+    ZoIniFileStream(std::FILE* aF, unsigned options) : ZoIniFile(options), f(aF), block(Block, '\0') {}
 
 protected:
     bool more() override {
@@ -34,17 +34,6 @@ private:
     std::string block;
 };
 
-// Whether the entry t read has an "=": the reader gives a line without one
-// as a key with an empty value. The key is followed, in the reader's buffer,
-// by the blanks before its "=", or by the line's trailing blanks and then its
-// line end (or the zero after a line the reader copied).
-bool hasEquals(const ZoIniText& t) {
-    const char* p = t.key + t.keyLen;
-    while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f')
-        ++p;
-    return *p == '=';
-}
-
 }  // namespace
 
 void ZoIniScanRun::run(ZoIniScanner& s, ZoIniFile& src) {
@@ -55,7 +44,7 @@ void ZoIniScanRun::run(ZoIniScanner& s, ZoIniFile& src) {
         if (t.kind == ZoIniText::Header)
             s.header(t.sect, t.sectLen);
         else if (t.kind == ZoIniText::Entry)
-            s.entry(t.key, t.keyLen, t.val, t.valLen, hasEquals(t));
+            s.entry(t.key, t.keyLen, t.val, t.valLen, t.eq != nullptr);
     }
 }
 
@@ -65,13 +54,13 @@ bool ZoIniScanner::scanFile(const char* FileName) {
     ZoFile f(FileName, "r");
     if (!f.ok())
         return false;
-    ZoIniFileFile src(f);
+    ZoIniFileFile src(f, opts);
     ZoIniScanRun::run(*this, src);
     return true;
 }
 
 bool ZoIniScanner::scanStream(std::FILE* f) {
-    ZoIniFileStream src(f);
+    ZoIniFileStream src(f, opts);
     ZoIniScanRun::run(*this, src);
     if (!std::ferror(f))
         return true;
@@ -81,6 +70,6 @@ bool ZoIniScanner::scanStream(std::FILE* f) {
 }
 
 void ZoIniScanner::scanText(const char* text, std::size_t n) {
-    ZoIniFileStr src(text, n);
+    ZoIniFileStr src(text, n, opts);
     ZoIniScanRun::run(*this, src);
 }

@@ -168,19 +168,25 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
         std::vector<std::string> args;
         std::string want;
     } cases[] = {
-        // an existing key: its line in the canonical form, with the key as given
+        // an existing key: only its value changes, the line keeps its style
         {{"set", "a.ini", "SERVER", "port", "9090"},
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=9090   \n; the end of server\n\n[logging]\nlevel = info\n\n"
+         "[ server ]\nname = \" padded \""},
+        // ... or with --canonical, KEY=VALUE with the key as given
+        {{"set", "--canonical", "a.ini", "SERVER", "port", "9090"},
          "; Settings\n\n[Server]\nhost = 0.0.0.0\nport=9090\n; the end of server\n\n[logging]\nlevel = info\n\n"
          "[ server ]\nname = \" padded \""},
-        // a new key: after the section's last entry, ahead of trailing comments
+        // a new key: after the section's last entry, ahead of trailing
+        // comments, in the style of that entry
         {{"set", "a.ini", "logging", "file", "/var/log/x.log"},
          "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = info\n"
-         "file=/var/log/x.log\n\n[ server ]\nname = \" padded \""},
-        // a new section at the end; the last line gets its line end
-        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize=\" 256 \"\n"},
+         "file = /var/log/x.log\n\n[ server ]\nname = \" padded \""},
+        // a new section at the end; the last line gets the file's line end
+        {{"set", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize = \" 256 \"\n"},
+        {{"set", "--canonical", "a.ini", "Cache", "size", " 256 "}, sample + "\n[Cache]\nsize=\" 256 \"\n"},
         // VALUE is taken as it stands, even with a leading '-'
         {{"set", "a.ini", "logging", "level", "-1"},
-         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel=-1\n\n"
+         "; Settings\n\n[Server]\nhost = 0.0.0.0\n   Port=8080   \n; the end of server\n\n[logging]\nlevel = -1\n\n"
          "[ server ]\nname = \" padded \""},
     };
     for (const auto& c : cases) {
@@ -188,7 +194,7 @@ TEST_F(Zoini, SetChangesOnlyItsLine) {
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
-        EXPECT_EQ(get(file), c.want) << c.args[2] << " " << c.args[3];
+        EXPECT_EQ(get(file), c.want) << c.args[2] << " " << c.args[4];
     }
     put(file, sample);
     EXPECT_EQ(zoini({"get", "a.ini", "cache", "size"}).code, 1);
@@ -213,14 +219,21 @@ TEST_F(Zoini, SetOfAKeyThatStandsTwice) {
     Outcome r = zoini({"set", "d.ini", "s", "k", "3"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(zoini({"get", "d.ini", "s", "k"}).out, "3\n");
-    EXPECT_EQ(get("d.ini"), "; head\n[s]\nk=1\nother=x\nk=3\n[t]\nk=5\n");
+    EXPECT_EQ(get("d.ini"), "; head\n[s]\nk=1\nother=x\nK = 3\n[t]\nk=5\n");
 }
 
 TEST_F(Zoini, SetCreatesAMissingFile) {
+    // A new file's lines end with LF, or with --crlf CR LF.
     ASSERT_EQ(zoini({"set", "new.ini", "s", "k", "v"}).code, 0);
-    EXPECT_EQ(get("new.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(get("new.ini"), "[s]\nk=v\n");
     ASSERT_EQ(zoini({"set", "top.ini", "", "k", "v"}).code, 0);
-    EXPECT_EQ(get("top.ini"), "k=v\r\n");
+    EXPECT_EQ(get("top.ini"), "k=v\n");
+    ASSERT_EQ(zoini({"set", "--crlf", "dos.ini", "s", "k", "v"}).code, 0);
+    EXPECT_EQ(get("dos.ini"), "[s]\r\nk=v\r\n");
+    // An empty file has no line end of its own either.
+    put("empty.ini", "");
+    ASSERT_EQ(zoini({"set", "empty.ini", "s", "k", "v"}).code, 0);
+    EXPECT_EQ(get("empty.ini"), "[s]\nk=v\n");
 }
 
 TEST_F(Zoini, DelCutsKeysAndSections) {
@@ -274,8 +287,10 @@ TEST_F(Zoini, BatchWritesOnceAndDryRunPrints) {
                               "set logging color \\\n   yes\n"
                               "del server host\n"
                               "set New key 'v'\n";
-    const std::string want = "; Settings\n\n[Server]\nPort=9090\n; the end of server\n\n[logging]\nlevel = info\n"
-                             "color=yes\nfile=/var/log/a b.log\n\n[ server ]\nname = \" padded \"\n[new]\nkey=v\n";
+    // The changes in order, as the single commands make them.
+    const std::string want =
+        "; Settings\n\n[Server]\n   Port=9090   \n; the end of server\n\n[logging]\nlevel = info\n"
+        "file = /var/log/a b.log\ncolor = yes\n\n[ server ]\nname = \" padded \"\n[New]\nkey = v\n";
     put(file, sample);
     std::string tmp = host("tmp");
     ASSERT_EQ(mkdir(tmp.c_str(), 0700), 0);
@@ -311,7 +326,8 @@ TEST_F(Zoini, ABadBatchChangesNothing) {
         {"set s k 'a\nb'\n", "zoini: line 1: the value holds a line break, which an INI line cannot hold\n"},
         {"set s k 'open\n", "zoini: line 1: unterminated quote\n"},
         {"del ''\n", "zoini: line 1: the entries before the first section header cannot be deleted as a section\n"},
-        {"set s 'a=b' v\n", "zoini: line 1: a key cannot hold '=': 'a=b'\n"},
+        {"set s 'a=b' v\n", "zoini: line 1: the line of key 'a=b' would not read back as that key and value (a key "
+                            "that holds '=' or begins a comment, or a line that reads as a section header)\n"},
     };
     for (const auto& c : cases) {
         How how;
@@ -323,35 +339,52 @@ TEST_F(Zoini, ABadBatchChangesNothing) {
     }
 }
 
+std::string notBack(const std::string& key) {
+    return "the line of key '" + key +
+           "' would not read back as that key and value (a key that holds '=' or begins a comment, or a line that "
+           "reads as a section header)";
+}
+
 TEST_F(Zoini, RefusedNamesAndValues) {
     const std::string file = "a.ini";
     put(file, sample);
     const struct {
         std::vector<std::string> args;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"set", "a.ini", "s", "k", "two\nlines"}, "the value holds a line break, which an INI line cannot hold"},
         {{"set", "a.ini", "s", "k", "cr\r"}, "the value holds a line break, which an INI line cannot hold"},
         {{"set", "a.ini", "s\nt", "k", "v"}, "the section name holds a line break, which an INI line cannot hold"},
         {{"set", "a.ini", "s", "k\n", "v"}, "the key holds a line break, which an INI line cannot hold"},
         {{"set", "a.ini", "s", "  ", "v"}, "the key is empty"},
-        {{"set", "a.ini", "s", "a=b", "v"}, "a key cannot hold '=': 'a=b'"},
-        {{"set", "a.ini", "s", ";k", "v"}, "a key cannot begin with ';': ';k'"},
-        {{"set", "a.ini", "s", "[k", "v]"},
-         "with a key that begins with '[', a value cannot end with ']' (the line would read as a section header)"},
+        {{"set", "a.ini", "s", "a=b", "v"}, notBack("a=b")},
+        {{"set", "a.ini", "s", ";k", "v"}, notBack(";k")},
+        {{"set", "a.ini", "s", "#k", "v"}, notBack("#k")},
+        {{"set", "a.ini", "s", "[k", "v]"}, notBack("[k")},
         {{"set", "a.ini", "s", "k", std::string(70000, 'x')}, "the value is longer than 64490 characters"},
+        // The library's own limit: key, "=" and the value (in quotes when
+        // they are needed) in 64490 characters.
+        {{"set", "a.ini", "s", "k", std::string(64489, 'x')},
+         "the section header or the line of key 'k' would be longer than 64490 characters"},
+        {{"set", "a.ini", "s", "k", " " + std::string(64486, 'x')},
+         "the section header or the line of key 'k' would be longer than 64490 characters"},
         {{"del", "a.ini", ""}, "the entries before the first section header cannot be deleted as a section"},
         {{"del", "a.ini", " "}, "the entries before the first section header cannot be deleted as a section"},
     };
     for (const auto& c : cases) {
         Outcome r = zoini(c.args);
         EXPECT_EQ(r.code, 2) << c.err;
-        EXPECT_EQ(r.err, std::string("zoini: ") + c.err + "\n");
+        EXPECT_EQ(r.err, "zoini: " + c.err + "\n");
         EXPECT_EQ(get(file), sample);
     }
     // A value with white space at an end is quoted: the line is no header.
     ASSERT_EQ(zoini({"set", "a.ini", "s", "[k", " v]"}).code, 0);
     EXPECT_EQ(zoini({"get", "a.ini", "s", "[k"}).out, " v]\n");
+    // "#" begins a comment only in the dialect; the longest lines fit.
+    ASSERT_EQ(zoini({"set", "--ini-grammar", "a.ini", "s", "#k", "v"}).code, 0);
+    EXPECT_EQ(zoini({"get", "--ini-grammar", "a.ini", "s", "#k"}).out, "v\n");
+    EXPECT_EQ(zoini({"set", "a.ini", "s", "k", std::string(64488, 'x')}).code, 0);
+    EXPECT_EQ(zoini({"set", "a.ini", "s", "k", " " + std::string(64485, 'x')}).code, 0);
 }
 
 TEST_F(Zoini, UsageErrorsAndHelp) {
@@ -394,7 +427,7 @@ TEST_F(Zoini, UsageErrorsAndHelp) {
 
     // "--" ends the options: names that begin with '-'
     ASSERT_EQ(zoini({"set", "--", "-odd.ini", "-s", "-k", "v"}).code, 0);
-    EXPECT_EQ(get("-odd.ini"), "[-s]\r\n-k=v\r\n");
+    EXPECT_EQ(get("-odd.ini"), "[-s]\n-k=v\n");
 }
 
 TEST_F(Zoini, FilesThatCannotBeRead) {
@@ -505,8 +538,9 @@ TEST_F(Zoini, TheDemoRuns) {
     std::string cmd = std::string("bash '") + ZOINI_DEMO + "' '" + ZOINI_PATH + "' >'" + host(".io/demo") + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << get(".io/demo");
     std::string out = get(".io/demo");
-    for (const char* part : {"port = 8080", "port=9090", "[tls]", "certificate=/etc/service/cert.pem", "format=json",
-                             "level=debug", "-[cache]", "+port=9090"})
+    for (const char* part : {"port    = 8080", "\nport    = 9090", "+port    = 9090", "+level   = debug", "[tls]",
+                             "certificate = /etc/service/cert.pem", "format = json", "-[cache]",
+                             "\"server\": {\n    \"port\": \"9090\",", "\"tls\": {"})
         EXPECT_NE(out.find(part), std::string::npos) << part << " missing from:\n" << out;
 }
 
@@ -537,7 +571,7 @@ TEST_F(Zoini, FileNamesAreTakenAsWritten) {
     EXPECT_EQ(r.err, "zoini: cannot read 'APP.INI': No such file or directory\n");
     ASSERT_EQ(zoini({"set", "APP.INI", "s", "k", "v"}).code, 0);
     EXPECT_EQ(get("app.ini"), sample);
-    EXPECT_EQ(get("APP.INI"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(get("APP.INI"), "[s]\nk=v\n");
     ASSERT_EQ(zoini({"set", "a\\b.ini", "s", "k", "v"}).code, 0);
     EXPECT_TRUE(fs::exists(host("a\\b.ini")));
 
@@ -715,7 +749,7 @@ TEST_F(Zoini, InPlaceWritesTheFileItselfWhereTheDirectoryRefuses) {
     EXPECT_EQ(zoini({"batch", "--in-place", "ro/a.ini"}, nobody).code, 0);
     EXPECT_EQ(zoini({"del", "--in-place", "ro/a.ini", "logging"}, nobody).code, 0);
     EXPECT_EQ(get("ro/a.ini"), "; Settings\n\n[Server]\n   Port=8080   \n; the end of server\n\n"
-                               "[ server ]\nname = \" padded \"\r\n[new]\r\nk=v\r\n");
+                               "[ server ]\nname = \" padded \"\n[new]\nk = v\n");
     EXPECT_EQ(inode(host("ro/a.ini")), before);
     EXPECT_EQ(fs::directory_iterator(host("ro")) == fs::directory_iterator(), false);
     EXPECT_EQ(std::distance(fs::directory_iterator(host("ro")), fs::directory_iterator()), 1);
@@ -737,7 +771,7 @@ TEST_F(Zoini, MergeSetsEveryEntryOfItsInput) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(get("a.ini"), dry.out);
     EXPECT_EQ(zoini({"list", "a.ini"}).out, "[Server] host = 0.0.0.0\n[Server] Port = 9090\n[logging] level = debug\n"
-                                            "[logging] file = /var/log/x\n[server] name =  padded \n[new] k = v\n");
+                                            "[logging] file = /var/log/x\n[server] name =  padded \n[New] k = v\n");
 
     const struct {
         std::string input, err;
@@ -819,6 +853,122 @@ TEST_F(Zoini, BashCompletesCommandsOptionsAndTheFilesNames) {
         for (const std::string& o : helpOptions(zoini({c, "--help"}).out))
             want += o + " ";
         EXPECT_EQ(got, want) << c;
+    }
+}
+
+// Files shaped like those zoini edits on Linux, a few changes to each, and
+// the text the changes give (lines end with LF here; each file is also tried
+// with CR LF and with CR alone).
+struct RealFile {
+    const char* name;
+    std::string before;
+    std::vector<std::vector<std::string>> changes;  // set|del SECTION KEY [VALUE]
+    std::string after;
+};
+
+const RealFile realFiles[] = {
+    // A unit: keys repeated on purpose, "#" comments, KEY=VALUE without blanks.
+    {"demo.service",
+     "[Unit]\nDescription=Demo daemon\nDocumentation=man:demo(8)\nDocumentation=man:demo.conf(5)\n"
+     "Documentation=https://example.org/demo\nDocumentation=file:/usr/share/doc/demo/README\nAfter=network.target\n\n"
+     "[Service]\nType=forking\nExecStart=/usr/sbin/demo --daemon\n#ExecReload=/bin/kill -HUP $MAINPID\n"
+     "DeviceAllow=/dev/null rw\nDeviceAllow=/dev/zero rw\nDeviceAllow=/dev/urandom r\n\n[Install]\n"
+     "WantedBy=multi-user.target\n",
+     {{"set", "service", "type", "simple"},
+      {"set", "Service", "Restart", "on-failure"},
+      {"set", "Install", "Alias", "demo2.service"}},
+     "[Unit]\nDescription=Demo daemon\nDocumentation=man:demo(8)\nDocumentation=man:demo.conf(5)\n"
+     "Documentation=https://example.org/demo\nDocumentation=file:/usr/share/doc/demo/README\nAfter=network.target\n\n"
+     "[Service]\nType=simple\nExecStart=/usr/sbin/demo --daemon\n#ExecReload=/bin/kill -HUP $MAINPID\n"
+     "DeviceAllow=/dev/null rw\nDeviceAllow=/dev/zero rw\nDeviceAllow=/dev/urandom r\nRestart=on-failure\n\n"
+     "[Install]\nWantedBy=multi-user.target\nAlias=demo2.service\n"},
+    // Samba: keys indented by three blanks, settings commented out with ";".
+    {"smb.conf",
+     "# This is the main Samba configuration file.\n[global]\n   workgroup = WORKGROUP\n"
+     "   server string = %h server (Samba)\n;   interfaces = 127.0.0.0/8 eth0\n   log file = /var/log/samba/log.%m\n\n"
+     "[homes]\n   comment = Home Directories\n   browseable = no\n",
+     {{"set", "global", "workgroup", "MYGROUP"},
+      {"set", "global", "log level", "1"},
+      {"del", "homes", "browseable"},
+      {"set", "printers", "path", "/var/spool/samba"}},
+     "# This is the main Samba configuration file.\n[global]\n   workgroup = MYGROUP\n"
+     "   server string = %h server (Samba)\n;   interfaces = 127.0.0.0/8 eth0\n   log file = /var/log/samba/log.%m\n"
+     "   log level = 1\n\n[homes]\n   comment = Home Directories\n\n[printers]\n   path = /var/spool/samba\n"},
+    // MariaDB: aligned values, a setting commented out with "#", a header
+    // with a comment.
+    {"my.cnf",
+     "[client-server]\n# Port or socket location where to connect\n# port = 3306\nsocket = /run/mysqld/mysqld.sock\n\n"
+     "[mysqld] # the server\n#user                    = mysql\npid-file                = /run/mysqld/mysqld.pid\n"
+     "basedir                 = /usr\nbind-address            = 127.0.0.1\n",
+     {{"set", "mysqld", "bind-address", "0.0.0.0"},
+      {"set", "mysqld", "user", "mysql"},
+      {"set", "client-server", "port", "3307"}},
+     "[client-server]\n# Port or socket location where to connect\n# port = 3306\nsocket = /run/mysqld/mysqld.sock\n"
+     "port = 3307\n\n[mysqld] # the server\n#user                    = mysql\n"
+     "pid-file                = /run/mysqld/mysqld.pid\nbasedir                 = /usr\n"
+     "bind-address            = 0.0.0.0\nuser = mysql\n"},
+    // A desktop entry after a byte order mark.
+    {"demo.desktop",
+     "\xEF\xBB\xBF[Desktop Entry]\nType=Application\nName=Demo\nName[de]=Vorf\xC3\xBChrung\nExec=demo %U\n",
+     {{"set", "Desktop Entry", "Name", "Demo 2"}, {"set", "desktop entry", "Terminal", "false"}},
+     "\xEF\xBB\xBF[Desktop Entry]\nType=Application\nName=Demo 2\nName[de]=Vorf\xC3\xBChrung\nExec=demo %U\n"
+     "Terminal=false\n"},
+    // A git configuration: tab-indented keys, a quoted subsection.
+    {"config",
+     "[core]\n\trepositoryformatversion = 0\n\tfilemode = true\n[remote \"origin\"]\n"
+     "\turl = https://example.org/demo.git\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n",
+     {{"set", "core", "bare", "false"}, {"set", "remote \"origin\"", "url", "https://example.org/other.git"}},
+     "[core]\n\trepositoryformatversion = 0\n\tfilemode = true\n\tbare = false\n[remote \"origin\"]\n"
+     "\turl = https://example.org/other.git\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n"},
+    // XDG user directories: entries before any header, no line end at the end.
+    {"user-dirs.dirs",
+     "# This file is written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+     "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"",
+     {{"del", "", "XDG_DESKTOP_DIR"}, {"set", "", "XDG_MUSIC_DIR", "/srv/music"}},
+     "# This file is written by "
+     "xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_MUSIC_DIR=/srv/music\n"},
+};
+
+std::string withLineEnds(const std::string& text, const std::string& eol) {
+    std::string out;
+    for (char c : text)
+        c == '\n' ? out += eol : out += c;
+    return out;
+}
+
+// A word for a batch line, in single quotes.
+std::string batchWord(const std::string& w) {
+    std::string out = "'";
+    for (char c : w)
+        c == '\'' ? out += "'\\''" : out += c;
+    return out + "'";
+}
+
+// Every change keeps the bytes it does not concern, a changed line its
+// style and line end, an inserted line the file's line end; a batch of the
+// same changes writes the same bytes.
+TEST_F(Zoini, RealFilesKeepEveryByteTheChangesDoNotConcern) {
+    for (const RealFile& f : realFiles) {
+        for (const std::string eol : {"\n", "\r\n", "\r"}) {
+            const std::string what = std::string(f.name) + (eol == "\n" ? " LF" : eol == "\r" ? " CR" : " CR LF");
+            const std::string one = std::string("one-") + f.name, all = std::string("all-") + f.name;
+            put(one, withLineEnds(f.before, eol));
+            put(all, withLineEnds(f.before, eol));
+            How batch;
+            for (const std::vector<std::string>& c : f.changes) {
+                std::vector<std::string> args{c[0], one};
+                args.insert(args.end(), c.begin() + 1, c.end());
+                Outcome r = zoini(args);
+                EXPECT_EQ(r.code, 0) << what << ": " << r.err;
+                for (const std::string& w : c)
+                    batch.input += batchWord(w) + " ";
+                batch.input += "\n";
+            }
+            EXPECT_EQ(get(one), withLineEnds(f.after, eol)) << what;
+            Outcome r = zoini({"batch", all}, batch);
+            EXPECT_EQ(r.code, 0) << what << ": " << r.err;
+            EXPECT_EQ(get(all), get(one)) << what << ": the batch differs from the single commands";
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The zoini demo: edits a temporary copy of the bundled sample file with each
 # kind of change (set, add, delete, one batch) and prints the file before and
-# after, then the lines that changed.
+# after, then the lines that changed (each keeps its spacing), then the file
+# as JSON.
 #
 #   demo.sh ZOINI [SAMPLE]
 set -euo pipefail
@@ -49,6 +50,11 @@ echo
 cat app.ini
 
 echo
-echo "== what changed (diff -u); every other line is as it was"
+echo "== what changed (diff -u): each changed line keeps its spacing, every other"
+echo "   line is as it was"
 echo
 diff -u --label before --label after before.ini app.ini || true
+
+echo
+echo "== the file as JSON"
+zo list --format=json app.ini

@@ -64,10 +64,13 @@ enum Opt : unsigned {
     OptVerbose = 8,
     OptInPlace = 16,
     OptDosNames = 32,
+    OptIniGrammar = 64,
+    OptCanonical = 128,
+    OptCrLf = 256,
 };
 // The options of every command, and of those that change the file.
-const unsigned Reading = OptDosNames;
-const unsigned Writing = Reading | OptVerbose | OptInPlace;
+const unsigned Reading = OptDosNames | OptIniGrammar;
+const unsigned Writing = Reading | OptVerbose | OptInPlace | OptCanonical | OptCrLf;
 
 struct Option {
     const char* spelling;  // as --help shows it
@@ -83,6 +86,9 @@ const Option optionTable[] = {
     {"-n, --dry-run", OptDryRun, "print the text that would be written; the file is not changed"},
     {"--in-place", OptInPlace, "where the directory refuses new files, write the file itself (not atomic)"},
     {"-v, --verbose", OptVerbose, "say on standard error whether the file changed"},
+    {"--canonical", OptCanonical, "write the lines a change writes as KEY=VALUE, not in the style of the line"},
+    {"--crlf", OptCrLf, "end the lines of a new file with CR LF (else LF)"},
+    {"--ini-grammar", OptIniGrammar, "read with the library's own grammar only: ';' comments, '#' is no comment"},
     {"--dos-names", OptDosNames, "take FILE as a DOS name: drive letters, '\\' and any letter case"},
 };
 
@@ -92,6 +98,7 @@ enum Existing { NoCheck, FileMustExist, SectionMustExist, KeyMustExist };
 struct Args {
     std::vector<std::string> pos;
     bool dryRun = false, verbose = false, inPlace = false, dosNames = false;
+    bool iniGrammar = false, canonical = false, crlf = false;
     Format format = Format::Plain;
     Existing existing = NoCheck;
 };
@@ -136,13 +143,13 @@ const Command commands[] = {
      Reading | OptFormat, false, cmdList},
     {"set", "FILE SECTION KEY VALUE", "set a value, adding the key or section",
      "Sets KEY in SECTION to VALUE and writes the file at once. An existing\n"
-     "key's line is rewritten as KEY=VALUE where it stands (of a key that\n"
-     "stands more than once, the last line: the one reading takes); a new\n"
-     "key goes after the section's last entry; a new section is added at the\n"
+     "key's line keeps its style (indentation, the key's spelling, the blanks\n"
+     "around '='): only the value changes (of a key that stands more than\n"
+     "once, in the last line: the one reading takes). A new key goes after\n"
+     "the section's last entry, in its style; a new section is added at the\n"
      "end of the file. Every other line stays as it was. A missing file is\n"
      "created. When KEY already holds VALUE the file is not touched. VALUE is\n"
-     "taken as it stands, even when it begins with '-'; a value with a blank\n"
-     "at either end is written in double quotes.\n",
+     "taken as it stands, even when it begins with '-'.\n",
      Writing | OptExisting, true, cmdSet},
     {"del", "FILE SECTION [KEY]", "delete a key, or a whole section",
      "Deletes KEY from SECTION (every line of it; SECTION \"\" is the entries\n"
@@ -158,12 +165,10 @@ const Command commands[] = {
      "    set SECTION KEY VALUE\n"
      "    del SECTION [KEY]\n"
      "\n"
-     "Every command is checked before any is applied; then all of them are\n"
-     "made in one batch and the file is written once. The batch writes the\n"
-     "whole file as the library holds it: new keys of a section come sorted\n"
-     "after its last entry, new sections at the end sorted by name and in\n"
-     "lower case, and a key that stands twice in a section keeps its first\n"
-     "line only.\n",
+     "Every command is checked before any is applied; then the file is read\n"
+     "once under its lock, the commands are made to it in order, and it is\n"
+     "written once, atomically: byte for byte what the same commands run one\n"
+     "by one would give.\n",
      Writing | OptDryRun, true, cmdBatch},
     {"merge", "FILE [SECTION]", "set every entry of an INI text from standard input",
      "Reads an INI text from standard input and sets each of its entries into\n"
@@ -261,6 +266,12 @@ bool takeOption(const Command& c, const std::string& s, int argc, char** argv, i
         a->inPlace = true;
     } else if (has(OptDosNames) && s == "--dos-names") {
         a->dosNames = true;
+    } else if (has(OptIniGrammar) && s == "--ini-grammar") {
+        a->iniGrammar = true;
+    } else if (has(OptCanonical) && s == "--canonical") {
+        a->canonical = true;
+    } else if (has(OptCrLf) && s == "--crlf") {
+        a->crlf = true;
     } else if (has(OptFormat) && (s == "--format" || s.compare(0, 9, "--format=") == 0)) {
         std::string name;
         if (s == "--format") {
@@ -326,11 +337,13 @@ bool parseArgs(const Command& c, int argc, char** argv, Args* a) {
 
 // ---- Names and values ----
 
-// White space as INI lines know it.
-bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The ZoIni options of this run: the dialects of Linux files unless
+// --ini-grammar, the style of the lines unless --canonical.
+unsigned iniOptions = 0;
 
-// What the library would refuse or could not write back is refused here, as
-// a usage error that names it; where is "" or "line N: ".
+// A name or value as a String, refused (a usage error that names it) when
+// it is longer than a String holds or holds a line break, which no INI line
+// can; where is "" or "line N: ".
 String checked(const std::string& where, const char* what, const std::string& s) {
     if (s.size() > String::MaxLength)
         stop(Usage, where + "the " + what + " is longer than " + std::to_string(String::MaxLength) + " characters");
@@ -354,26 +367,7 @@ String checkedKey(const std::string& where, const std::string& s) {
     String key = checked(where, "key", s).trim();
     if (key.len() == 0)
         stop(Usage, where + "the key is empty");
-    // The library refuses these as well (a key must read back as itself: the
-    // first "=" ends a key, a line that begins with ";" is a comment).
-    if (std::strchr(key.C(), '='))
-        stop(Usage, where + "a key cannot hold '=': " + q(key));
-    if (key.C()[0] == ';')
-        stop(Usage, where + "a key cannot begin with ';': " + q(key));
     return key;
-}
-
-// key=value must not read back as a section header either (a value with
-// white space at either end is written in quotes, and so cannot end one).
-String checkedValue(const std::string& where, const String& key, const std::string& s) {
-    String val = checked(where, "value", s);
-    if (std::size_t(key.len()) + val.len() + 4 > String::MaxLength)
-        stop(Usage, where + "the line " + q(str(key) + "=...") + " would be longer than " +
-                        std::to_string(String::MaxLength) + " characters");
-    if (key.C()[0] == '[' && val.len() > 0 && val.C()[val.len() - 1] == ']' && !blank(val.C()[0]))
-        stop(Usage, where + "with a key that begins with '[', a value cannot end with ']' (the line would read as a "
-                            "section header)");
-    return val;
 }
 
 // What is missing from the file: "no section 's' in 'a.ini'", "no key 'k'
@@ -434,7 +428,6 @@ bool checkReadable(const std::string& file, const std::string& shown, bool allow
     stop(failCode, "cannot read " + q(shown) + systemError(e));
 }
 
-
 std::string readAll(std::FILE* f) {
     std::string s;
     char buf[65536];
@@ -494,7 +487,7 @@ struct FileState {
 // stands in: as written (trimmed) and as a lookup names it.
 class Reader : public ZoIniScanner {
 public:
-    Reader() : ZoIniScanner(0) {}
+    Reader() : ZoIniScanner(iniOptions) {}
     // Reads FILE ("-": standard input); stops with failCode when it cannot.
     void read(const std::string& file, const std::string& shown, int failCode) {
         errno = 0;
@@ -676,6 +669,26 @@ struct Change {
     String sec, key, val;
 };
 
+// A set, checked by the library's own rule of what a put may write.
+Change checkedSet(const std::string& where, const std::string& sec, const std::string& key, const std::string& val) {
+    Change c{Change::Set, checkedSection(where, sec), checkedKey(where, key), checked(where, "value", val)};
+    switch (ZoIniCheckPut(c.sec, c.key, c.val, iniOptions)) {
+    case ZoIniPutOk:
+        return c;
+    case ZoIniPutLineBreak:
+    case ZoIniPutEmptyKey:
+        break;  // refused above, naming which
+    case ZoIniPutTooLong:
+        stop(Usage, where + "the section header or the line of key " + q(c.key) + " would be longer than " +
+                        std::to_string(String::MaxLength) + " characters");
+    case ZoIniPutNotReadBack:
+        stop(Usage, where + "the line of key " + q(c.key) +
+                        " would not read back as that key and value (a key that holds '=' or begins a comment, "
+                        "or a line that reads as a section header)");
+    }
+    stop(Usage, where + "the library refuses to set key " + q(c.key));
+}
+
 // Which of the sections and keys that changes name the file holds.
 class Probe : public Reader {
 public:
@@ -738,20 +751,23 @@ void requireExisting(const std::string& file, const std::string& shown, bool exi
 // library's immediate write, several in one batch written once. False,
 // with errno the cause, when the file could not be written.
 bool applyChanges(const std::string& target, const std::vector<Change>& changes, bool asBatch) {
+    // No load: the writers find what they change in the file itself.
+    ZoIni ini;
+    ini.setOptions(iniOptions);
+    ini.setFileName(target.c_str());
     if (!asBatch) {
         const Change& c = changes.front();
-        ZoIni ini;
-        ini.setFileName(target.c_str());
         return c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
                : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
                                           : ini.remove(c.sec);
     }
-    // Not the scope object ZoIniBunchUpdates: its destructor would write
-    // what was made so far when an exception leaves the loop.
-    ZoIni ini(target.c_str());
-    ini.startBunch();
+    // The changes one by one, as the single commands would make them, to
+    // one copy of the file written once. Not the scope object
+    // ZoIniBunchUpdates: its destructor would write what was made so far
+    // when an exception leaves the loop.
+    ini.startEditBunch();
     for (const Change& c : changes) {
-        const bool ok = c.kind == Change::Set      ? ini.put(c.sec, c.key, c.val)
+        const bool ok = c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
                         : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
                                                    : ini.remove(c.sec);
         if (!ok)
@@ -888,8 +904,7 @@ private:
 int cmdSet(const Args& a) {
     const std::string& shown = a.pos[0];
     const std::string file = hostName(a, shown, CannotWrite);
-    Change c{Change::Set, checkedSection("", a.pos[1]), checkedKey("", a.pos[2]), String()};
-    c.val = checkedValue("", c.key, a.pos[3]);
+    const Change c = checkedSet("", a.pos[1], a.pos[2], a.pos[3]);
     const bool exists = checkReadable(file, shown, true, CannotWrite);
     const std::vector<Change> changes{c};
     requireExisting(file, shown, exists, changes, a.existing);
@@ -930,10 +945,7 @@ std::vector<Change> readBatch() {
         const std::vector<std::string>& w = c.words;
         Change ch{};
         if (w[0] == "set" && w.size() == 4) {
-            ch.kind = Change::Set;
-            ch.sec = checkedSection(where, w[1]);
-            ch.key = checkedKey(where, w[2]);
-            ch.val = checkedValue(where, ch.key, w[3]);
+            ch = checkedSet(where, w[1], w[2], w[3]);
         } else if (w[0] == "del" && w.size() == 3) {
             ch.kind = Change::DelKey;
             ch.sec = checkedSection(where, w[1]);
@@ -973,7 +985,7 @@ int cmdBatch(const Args& a) {
 // neither blank, comment, header nor entry stops with its number.
 class MergeReader : public ZoIniScanner {
 public:
-    MergeReader(const String& section) : sec(section) {}
+    explicit MergeReader(const String& section) : ZoIniScanner(iniOptions), sec(section) {}
     std::vector<Change> changes;
 
 private:
@@ -984,9 +996,7 @@ private:
     void entry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) override {
         if (!equals)
             stop(Usage, where() + "not an INI line: neither a section header nor KEY=VALUE");
-        Change c{Change::Set, sec, checkedKey(where(), std::string(key, kn)), String()};
-        c.val = checkedValue(where(), c.key, std::string(val, vn));
-        changes.push_back(c);
+        changes.push_back(checkedSet(where(), str(sec), std::string(key, kn), std::string(val, vn)));
     }
     String sec;
 };
@@ -1026,6 +1036,8 @@ int run(int argc, char** argv) {
     Args a;
     if (!parseArgs(*c, argc - 2, argv + 2, &a))
         return Done;
+    iniOptions = (a.iniGrammar ? 0 : ZoIniHashComments | ZoIniHeaderComments) | (a.canonical ? 0 : ZoIniKeepStyle);
+    ZoSetLineEnd(a.crlf ? ZoLineEndCrLf : ZoLineEndLf);
     try {
         return c->run(a);
     } catch (const ZoErr& e) {

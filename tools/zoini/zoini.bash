@@ -4,8 +4,8 @@
 
 # The options of a command, as its --help lists them.
 _zoini_options() {
-    local reading="--dos-names --help"
-    local writing="$reading --verbose --in-place"
+    local reading="--dos-names --ini-grammar --help"
+    local writing="$reading --verbose --in-place --canonical --crlf"
     case $1 in
     get | list) echo "$reading --format=" ;;
     sections) echo "$reading" ;;
