@@ -662,6 +662,23 @@ TEST_F(Zoini, FormatsAreReadBackByTheirConsumers) {
               "{\n  \"other\": {\n    \"k\": \"\\t tabbed \\\"\"\n  }\n}\n");
 }
 
+// json of a file whose sections come in one block each prints as it reads
+// (a second pass over the file); from standard input it groups first: the
+// two give the same text.
+TEST_F(Zoini, JsonIsTheSameReadOnceOrTwice) {
+    const std::string text = "top=0\n[a]\nk=1\nj=2\n[b]\n[c]\nx=\"q\"\n";
+    const std::string want =
+        "{\n  \"\": {\n    \"top\": \"0\"\n  },\n  \"a\": {\n    \"k\": \"1\",\n    \"j\": \"2\"\n  },\n"
+        "  \"b\": {},\n  \"c\": {\n    \"x\": \"q\"\n  }\n}\n";
+    put("s.ini", text);
+    How in;
+    in.input = text;
+    EXPECT_EQ(zoini({"list", "--format=json", "s.ini"}).out, want);
+    EXPECT_EQ(zoini({"list", "--format=json", "-"}, in).out, want);
+    put("e.ini", "; nothing\n");
+    EXPECT_EQ(zoini({"list", "--format=json", "e.ini"}).out, "{}\n");
+}
+
 TEST_F(Zoini, NamesAFormatCannotExpressAreRefused) {
     const struct {
         std::string text, format, err;

@@ -29,6 +29,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -583,6 +584,39 @@ private:
     bool oneSect, oneKey;
 };
 
+// Whether each section of the text comes in one block and each key once in
+// it, so that json can print the entries as it reads them (output.h).
+class ShapeReader : public Reader {
+public:
+    bool inOrder = true;
+
+private:
+    void onSection() override {
+        if (inOrder && !sects.insert(lowSect).second)
+            inOrder = false;
+        keys.clear();
+    }
+    void onEntry(const char* key, std::size_t kn, const char*, std::size_t, bool) override {
+        if (inOrder && !keys.insert(lowKey(key, kn)).second)
+            inOrder = false;
+    }
+    std::unordered_set<std::string> sects, keys;
+};
+
+// The printer of format f. json of a regular file reads it twice: first
+// for its shape, so that a file of sections in one block each prints as it
+// is read the second time instead of being held whole.
+std::unique_ptr<Printer> printerFor(Format f, bool wholeFile, const std::string& file, const std::string& shown) {
+    struct stat st;
+    bool inOrder = false;
+    if (f == Format::Json && file != "-" && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ShapeReader shape;
+        shape.read(file, shown, NotFound);
+        inOrder = shape.inOrder;
+    }
+    return makePrinter(f, wholeFile, inOrder);
+}
+
 // Prints what the printer holds; a name it cannot express stops with exit 3.
 void finish(Printer& p) {
     try {
@@ -598,7 +632,7 @@ int cmdGet(const Args& a) {
     String sec = checkedSection("", a.pos[1]);
     const bool oneKey = a.pos.size() > 2;
     String key = oneKey ? checked("", "key", a.pos[2]).trim() : String();
-    std::unique_ptr<Printer> printer = makePrinter(a.format, false);
+    std::unique_ptr<Printer> printer = printerFor(a.format, false, file, shown);
     EntryReader r(*printer, &sec, oneKey ? &key : nullptr);
     try {
         r.read(file, shown, NotFound);
@@ -649,11 +683,13 @@ int cmdSections(const Args& a) {
 }
 
 int cmdList(const Args& a) {
-    const std::string file = hostName(a, a.pos[0], NotFound);
-    std::unique_ptr<Printer> printer = makePrinter(a.format == Format::Plain ? Format::Lines : a.format, true);
+    const std::string& shown = a.pos[0];
+    const std::string file = hostName(a, shown, NotFound);
+    std::unique_ptr<Printer> printer =
+        printerFor(a.format == Format::Plain ? Format::Lines : a.format, true, file, shown);
     EntryReader r(*printer, nullptr, nullptr);
     try {
-        r.read(file, a.pos[0], NotFound);
+        r.read(file, shown, NotFound);
     } catch (const Inexpressible& e) {
         stop(CannotWrite, e.what);
     }
@@ -785,48 +821,34 @@ std::string readFile(const std::string& name) {
     return text;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = pwrite(fd, text.data() + done, text.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // The changes made to the file itself, under a lock on it: the library
 // makes them to a copy, whose text then overwrites the file's. Not atomic:
 // a write that fails half-way leaves the file cut. True when it changed.
 bool changeInPlace(const std::string& file, const std::string& shown, const std::vector<Change>& changes,
                    bool asBatch) {
-    int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        cannotWrite(shown, errno);
+    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "r+b");
+    if (!f) {
+        const int e = errno;
+        if (fd >= 0)
+            close(fd);
+        cannotWrite(shown, e);
+    }
     struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         cannotWrite(shown, errno ? errno : EINVAL);
     if (flock(fd, LOCK_EX) != 0)
         cannotWrite(shown, errno);
-    std::string text;
-    char buf[65536];
-    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            stop(CannotWrite, "cannot read " + q(shown) + systemError(errno));
-        text.append(buf, std::size_t(n));
-    }
+    const std::string text = readAll(f);
+    if (std::ferror(f))
+        stop(CannotWrite, "cannot read " + q(shown) + systemError(errno));
     Scratch scratch(file);
-    std::FILE* f = std::fopen(scratch.copy.c_str(), "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+    std::FILE* copy = std::fopen(scratch.copy.c_str(), "wb");
+    if (!copy || std::fwrite(text.data(), 1, text.size(), copy) != text.size() || std::fclose(copy) != 0)
         stop(CannotWrite, "cannot copy " + q(shown) + " to " + q(scratch.copy) + systemError(errno));
     if (!applyChanges(scratch.copy, changes, asBatch))
         cannotWrite(shown, errno);
@@ -835,11 +857,13 @@ bool changeInPlace(const std::string& file, const std::string& shown, const std:
         return false;
     // Room first, so that a full disk stops the write before it begins.
     if (changed.size() > text.size()) {
-        int e = posix_fallocate(fd, 0, off_t(changed.size()));
+        const int e = posix_fallocate(fd, 0, off_t(changed.size()));
         if (e != 0 && e != EOPNOTSUPP && e != EINVAL)
             cannotWrite(shown, e);
     }
-    if (!writeAll(fd, changed) || ftruncate(fd, off_t(changed.size())) != 0 || fsync(fd) != 0)
+    std::rewind(f);
+    if (std::fwrite(changed.data(), 1, changed.size(), f) != changed.size() || std::fflush(f) != 0 ||
+        ftruncate(fd, off_t(changed.size())) != 0 || fsync(fd) != 0)
         cannotWrite(shown, errno);
     return true;
 }
@@ -883,24 +907,6 @@ int done(const Args& a, const std::string& shown, Outcome o) {
     return Done;
 }
 
-// A reader of the value a key reads as now, for a set that cannot write.
-class ValueReader : public Reader {
-public:
-    ValueReader(const String& sec, const String& key)
-        : wantSect(lowerAscii(str(sec.trim()))), wantKey(lowerAscii(str(key))) {}
-    bool found = false;
-    std::string value;
-
-private:
-    void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool) override {
-        if (lowSect == wantSect && lowKey(key, kn) == wantKey) {
-            found = true;
-            value.assign(val, std::min<std::size_t>(vn, String::MaxLength));
-        }
-    }
-    std::string wantSect, wantKey;
-};
-
 int cmdSet(const Args& a) {
     const std::string& shown = a.pos[0];
     const std::string file = hostName(a, shown, CannotWrite);
@@ -913,8 +919,9 @@ int cmdSet(const Args& a) {
         // A file that may not be changed still needs no change when it
         // holds the value.
         const int e = errno;
-        ValueReader r(c.sec, c.key);
-        if (exists && r.scanFile(file.c_str()) && r.found && r.value == str(c.val))
+        const std::unique_ptr<Printer> none = makePrinter(Format::Plain, false);
+        EntryReader r(*none, &c.sec, &c.key);
+        if (exists && r.scanFile(file.c_str()) && r.keyFound && !r.valueTooLong && r.value == str(c.val))
             o = Unchanged;
         errno = e;
     }

@@ -70,7 +70,7 @@ protected:
         std::string name, value;
     };
     struct Sect {
-        std::string name;
+        std::string name, low;
         std::vector<Key> keys;
         std::unordered_map<std::string, std::size_t> at;
     };
@@ -82,7 +82,7 @@ private:
         if (found != at.end())
             return sects[found->second];
         at.emplace(lowSection, sects.size());
-        sects.push_back(Sect{std::string(section), {}, {}});
+        sects.push_back(Sect{std::string(section), std::string(lowSection), {}, {}});
         return sects.back();
     }
     std::unordered_map<std::string, std::size_t> at;
@@ -118,37 +118,70 @@ private:
     bool whole;
 };
 
-// One object of sections, each an object of keys.
-class JsonPrinter : public GroupingPrinter {
+// One object of sections, each an object of keys, printed as the entries
+// come: each section must come in one block, each key once in it. The text
+// goes out in pieces of about 64 KB.
+class JsonStreamPrinter : public Printer {
 public:
-    void finish() override {
-        std::string text = "{";
-        std::unordered_map<std::string, std::string> sectNames;
-        for (std::size_t i = 0; i < sects.size(); ++i) {
-            const Sect& s = sects[i];
-            const std::string name = jsonString(s.name);
-            unique(sectNames, name, "section " + q(s.name));
-            text.append(i ? ",\n  " : "\n  ").append(name).append(": {");
-            std::unordered_map<std::string, std::string> keyNames;
-            for (std::size_t j = 0; j < s.keys.size(); ++j) {
-                const Key& k = s.keys[j];
-                const std::string key = jsonString(k.name);
-                unique(keyNames, key, entryName(s.name, k.name));
-                text.append(j ? ",\n    " : "\n    ").append(key).append(": ").append(jsonString(k.value));
-            }
-            text.append(s.keys.empty() ? "}" : "\n  }");
+    void entry(std::string_view section, std::string_view lowSection, std::string_view key, std::string_view,
+               std::string_view value) override {
+        open(section, lowSection);
+        const std::string name = jsonString(key);
+        unique(keyNames, name, entryName(cur, key));
+        text.append(keyNames.size() > 1 ? ",\n    " : "\n    ").append(name).append(": ").append(jsonString(value));
+        if (text.size() > 65536) {
+            out(text);
+            text.clear();
         }
-        text.append(sects.empty() ? "}\n" : "\n}\n");
+    }
+    void section(std::string_view section, std::string_view lowSection) override { open(section, lowSection); }
+    void finish() override {
+        if (any)
+            text.append(keyNames.empty() ? "}" : "\n  }");
+        text.append(any ? "\n}\n" : "}\n");
         out(text);
+        text.clear();
     }
 
 private:
+    // Opens the section's object, closing the one before.
+    void open(std::string_view section, std::string_view lowSection) {
+        if (any && lowSection == curLow)
+            return;
+        if (any)
+            text.append(keyNames.empty() ? "}," : "\n  },");
+        const std::string name = jsonString(section);
+        unique(sectNames, name, "section " + q(section));
+        text.append("\n  ").append(name).append(": {");
+        cur = section;
+        curLow = lowSection;
+        keyNames.clear();
+        any = true;
+    }
     // Two names that are one once their bytes that are not UTF-8 are replaced.
     static void unique(std::unordered_map<std::string, std::string>& names, const std::string& json,
                        const std::string& what) {
         auto taken = names.emplace(json, what);
         if (!taken.second)
             throw Inexpressible{taken.first->second + " and " + what + " are one name " + json + " in JSON"};
+    }
+
+    std::string text = "{", cur, curLow;
+    bool any = false;
+    std::unordered_map<std::string, std::string> sectNames, keyNames;  // JSON name: what it names
+};
+
+// The same of entries in any order: grouped first.
+class JsonPrinter : public GroupingPrinter {
+public:
+    void finish() override {
+        JsonStreamPrinter json;
+        for (const Sect& s : sects) {
+            json.section(s.name, s.low);
+            for (const Key& k : s.keys)
+                json.entry(s.name, s.low, k.name, std::string_view(), k.value);
+        }
+        json.finish();
     }
 };
 
@@ -199,13 +232,15 @@ bool parseFormat(const std::string& name, Format* f) {
     return true;
 }
 
-std::unique_ptr<Printer> makePrinter(Format f, bool wholeFile) {
+std::unique_ptr<Printer> makePrinter(Format f, bool wholeFile, bool inOrder) {
     switch (f) {
     case Format::Lines:
         return std::unique_ptr<Printer>(new LinesPrinter);
     case Format::Sh:
         return std::unique_ptr<Printer>(new ShPrinter(wholeFile));
     case Format::Json:
+        if (inOrder)
+            return std::unique_ptr<Printer>(new JsonStreamPrinter);
         return std::unique_ptr<Printer>(new JsonPrinter);
     case Format::Plain:
         break;

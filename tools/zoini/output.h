@@ -4,7 +4,9 @@
 // A Printer takes entries in file order. Lines print as they come; sh and
 // json group them first (one object or set of variables per section, one
 // member per key, with the value a lookup gives: the key's last line), so
-// they hold what they print until finish().
+// they hold what they print until finish() - but for json of a text whose
+// sections come in one block each and whose keys come once in a section,
+// which prints as it comes.
 #ifndef ZOUT_OUTPUT_H
 #define ZOUT_OUTPUT_H
 
@@ -35,8 +37,9 @@ public:
 };
 
 // wholeFile: variables of sh are named SECTION_KEY, else KEY alone.
-// Throws Inexpressible from entry() or finish().
-std::unique_ptr<Printer> makePrinter(Format f, bool wholeFile);
+// inOrder: the caller knows that each section comes in one block and each
+// key once in it. Throws Inexpressible from entry() or finish().
+std::unique_ptr<Printer> makePrinter(Format f, bool wholeFile, bool inOrder = false);
 
 // Writes n bytes to standard output.
 void out(std::string_view s);
