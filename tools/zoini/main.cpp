@@ -1,9 +1,10 @@
 // zoini: reads and edits INI files from the shell and keeps their layout,
-// through the library's ZoIni. `get`, `sections` and `list` read the file in
-// one pass (ZoIniScanner) without loading it; `set` and `del` are the
-// library's immediate writes; `batch` and `merge` make any number of them,
-// written once. output.h holds the formats of --format, shellwords.h the
-// batch reader.
+// through the library's ZoIni. This file holds the commands, their options
+// and help, and the checks of their arguments. `get`, `sections` and `list`
+// read the file in one pass without loading it (readers.h); `set` and `del`
+// are the library's immediate writes, `batch` and `merge` make any number
+// of them written once (changes.h); output.h holds the formats of --format,
+// shellwords.h the batch reader, tool.h what they all share.
 //
 // Exit codes: 0 done, 1 not found, 2 usage (nothing done), 3 the file could
 // not be written, or not read for a change (it is left as it was), or a
@@ -13,8 +14,11 @@
 // The tool checks everything the library would refuse before it calls it,
 // to name the fault in its message; a false result from a change then means
 // that the write failed, and the library leaves the cause in errno.
+#include "changes.h"
 #include "output.h"
+#include "readers.h"
 #include "shellwords.h"
+#include "tool.h"
 #include "zoerr.h"
 #include "zoini.h"
 #include "zoio.h"
@@ -22,39 +26,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-enum Exit { Done = 0, NotFound = 1, Usage = 2, CannotWrite = 3 };
-
-// Leaves the command with an exit code; any message is already out.
-struct Stop {
-    int code;
-};
-
-[[noreturn]] void stop(int code, const std::string& message) {
-    std::fprintf(stderr, "zoini: %s\n", message.c_str());
-    throw Stop{code};
-}
-
-std::string q(const std::string& s) { return "'" + s + "'"; }
-std::string q(const String& s) { return q(std::string(s.C(), s.len())); }
-std::string systemError(int e) { return e ? std::string(": ") + std::strerror(e) : std::string(); }
-std::string str(const String& s) { return std::string(s.C(), s.len()); }
+using namespace zoini;
 
 // ---- Options ----
 
@@ -92,9 +72,6 @@ const Option optionTable[] = {
     {"--ini-grammar", OptIniGrammar, "read with the library's own grammar only: ';' comments, '#' is no comment"},
     {"--dos-names", OptDosNames, "take FILE as a DOS name: drive letters, '\\' and any letter case"},
 };
-
-// How much --existing asks to exist.
-enum Existing { NoCheck, FileMustExist, SectionMustExist, KeyMustExist };
 
 struct Args {
     std::vector<std::string> pos;
@@ -338,10 +315,6 @@ bool parseArgs(const Command& c, int argc, char** argv, Args* a) {
 
 // ---- Names and values ----
 
-// The ZoIni options of this run: the dialects of Linux files unless
-// --ini-grammar, the style of the lines unless --canonical.
-unsigned iniOptions = 0;
-
 // A name or value as a String, refused (a usage error that names it) when
 // it is longer than a String holds or holds a line break, which no INI line
 // can; where is "" or "line N: ".
@@ -371,24 +344,7 @@ String checkedKey(const std::string& where, const std::string& s) {
     return key;
 }
 
-// What is missing from the file: "no section 's' in 'a.ini'", "no key 'k'
-// in section 's' of 'a.ini'"; the section "" is the entries before the
-// first header.
-std::string noSection(const String& sec, const std::string& shown) {
-    const String s = sec.trim();
-    return (s.len() ? "no section " + q(s) : std::string("no entries before the first header")) + " in " + q(shown);
-}
-std::string noKey(const String& sec, const String& key, const std::string& shown) {
-    const String s = sec.trim();
-    return "no key " + q(key) + (s.len() ? " in section " + q(s) : std::string(" before the first header")) + " of " +
-           q(shown);
-}
-
 // ---- Files ----
-
-[[noreturn]] void cannotWrite(const std::string& file, int e) {
-    stop(CannotWrite, "cannot write " + q(file) + systemError(e));
-}
 
 // FILE as the host names it. Names are taken as written: with --dos-names
 // FILE is mapped once, here, and every later call gets the host's name.
@@ -403,9 +359,6 @@ std::string hostName(const Args& a, const std::string& file, int failCode) {
         stop(failCode, "cannot find " + q(file) + systemError(errno ? errno : ENOENT));
     return str(path);
 }
-
-// The name of FILE in messages.
-std::string shownName(const std::string& file) { return file == "-" ? std::string("standard input") : file; }
 
 // Opens FILE for reading to learn whether it can be read. A missing file
 // reads as empty when allowMissing; any other failure stops with failCode.
@@ -429,201 +382,11 @@ bool checkReadable(const std::string& file, const std::string& shown, bool allow
     stop(failCode, "cannot read " + q(shown) + systemError(e));
 }
 
-std::string readAll(std::FILE* f) {
-    std::string s;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    return s;
-}
-
 std::string readStdin() {
     std::string text = readAll(stdin);
     if (std::ferror(stdin))
         stop(Usage, "cannot read standard input" + systemError(errno));
     return text;
-}
-
-// A private directory for a copy of the file that a change is made to
-// first (a dry run, a write in place); removed with it.
-class Scratch {
-public:
-    explicit Scratch(const std::string& file) {
-        std::error_code ec;
-        std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
-        if (ec)
-            tmp = "/tmp";
-        std::string templ = (tmp / "zoini-XXXXXX").string();
-        if (!mkdtemp(&templ[0]))
-            stop(CannotWrite, "cannot make a temporary directory in " + q(tmp.string()) + systemError(errno));
-        dir = templ;
-        copy = dir + "/" + std::filesystem::path(file).filename().string();
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    std::string dir, copy;
-};
-
-// The state of a file that a write changes: another inode, size or time.
-struct FileState {
-    explicit FileState(const std::string& file) { there = stat(file.c_str(), &st) == 0; }
-    bool operator==(const FileState& o) const {
-        return there == o.there &&
-               (!there || (st.st_dev == o.st.st_dev && st.st_ino == o.st.st_ino && st.st_size == o.st.st_size &&
-                           st.st_mtim.tv_sec == o.st.st_mtim.tv_sec && st.st_mtim.tv_nsec == o.st.st_mtim.tv_nsec &&
-                           st.st_ctim.tv_sec == o.st.st_ctim.tv_sec && st.st_ctim.tv_nsec == o.st.st_ctim.tv_nsec));
-    }
-    struct stat st {};
-    bool there;
-};
-
-// ---- Reading in one pass ----
-
-// The file's headers and entries in one pass, with the section each entry
-// stands in: as written (trimmed) and as a lookup names it.
-class Reader : public ZoIniScanner {
-public:
-    Reader() : ZoIniScanner(iniOptions) {}
-    // Reads FILE ("-": standard input); stops with failCode when it cannot.
-    void read(const std::string& file, const std::string& shown, int failCode) {
-        errno = 0;
-        if (file == "-" ? !scanStream(stdin) : !scanFile(file.c_str()))
-            stop(failCode, "cannot read " + q(shownName(shown)) + systemError(errno ? errno : EIO));
-    }
-
-protected:
-    // At each header, and at the first entry before any header.
-    virtual void onSection() {}
-    virtual void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) = 0;
-
-    std::string sect, lowSect;
-    bool inSection = false;
-
-private:
-    void header(const char* name, std::size_t n) override {
-        // Named as the model names it: cut to what a String holds, trimmed.
-        const String s = String(std::string_view(name, n)).trim();
-        sect.assign(s.C(), s.len());
-        lowSect = lowerAscii(sect);
-        inSection = true;
-        onSection();
-    }
-    void entry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool equals) override {
-        if (!inSection) {
-            inSection = true;
-            onSection();
-        }
-        onEntry(key, kn, val, vn, equals);
-    }
-};
-
-// A key as a lookup names it: cut to what a String holds, lower case.
-std::string lowKey(const char* key, std::size_t kn) {
-    return lowerAscii(std::string_view(key, std::min<std::size_t>(kn, String::MaxLength)));
-}
-
-[[noreturn]] void tooLong(const std::string& sect, const char* key, std::size_t kn) {
-    const std::string shortKey(key, std::min<std::size_t>(kn, 60));
-    stop(CannotWrite, "the value of key " + q(shortKey) + (sect.empty() ? std::string() : " in section " + q(sect)) +
-                          " is longer than " + std::to_string(String::MaxLength) +
-                          " characters, more than the library holds");
-}
-
-// The entries of one section, or of every one, to a printer; with a key,
-// the value a lookup gives (the key's last line).
-class EntryReader : public Reader {
-public:
-    EntryReader(Printer& p, const String* section, const String* key) : printer(p) {
-        if (section)
-            wantSect = lowerAscii(str(section->trim()));
-        if (key)
-            wantKey = lowerAscii(str(*key));
-        oneSect = section != nullptr;
-        oneKey = key != nullptr;
-    }
-    bool sectionFound = false, keyFound = false;
-    // With a key: its last line.
-    std::string foundSect, foundKey, value;
-    bool valueTooLong = false;
-
-private:
-    bool mine() const { return !oneSect || lowSect == wantSect; }
-    void onSection() override {
-        if (!mine())
-            return;
-        sectionFound = true;
-        if (!oneKey)
-            printer.section(sect, lowSect);
-    }
-    void onEntry(const char* key, std::size_t kn, const char* val, std::size_t vn, bool) override {
-        if (!mine())
-            return;
-        const std::string low = lowKey(key, kn);
-        if (oneKey) {
-            if (low != wantKey)
-                return;
-            keyFound = true;
-            foundSect = sect;
-            foundKey.assign(key, std::min<std::size_t>(kn, String::MaxLength));
-            valueTooLong = vn > String::MaxLength;
-            value.assign(val, valueTooLong ? 0 : vn);
-            return;
-        }
-        if (vn > String::MaxLength || kn > String::MaxLength)
-            tooLong(sect, key, kn);
-        printer.entry(sect, lowSect, std::string_view(key, kn), low, std::string_view(val, vn));
-    }
-
-    Printer& printer;
-    std::string wantSect, wantKey;
-    bool oneSect, oneKey;
-};
-
-// Whether each section of the text comes in one block and each key once in
-// it, so that json can print the entries as it reads them (output.h).
-class ShapeReader : public Reader {
-public:
-    bool inOrder = true;
-
-private:
-    void onSection() override {
-        if (inOrder && !sects.insert(lowSect).second)
-            inOrder = false;
-        keys.clear();
-    }
-    void onEntry(const char* key, std::size_t kn, const char*, std::size_t, bool) override {
-        if (inOrder && !keys.insert(lowKey(key, kn)).second)
-            inOrder = false;
-    }
-    std::unordered_set<std::string> sects, keys;
-};
-
-// The printer of format f. json of a regular file reads it twice: first
-// for its shape, so that a file of sections in one block each prints as it
-// is read the second time instead of being held whole.
-std::unique_ptr<Printer> printerFor(Format f, bool wholeFile, const std::string& file, const std::string& shown) {
-    struct stat st;
-    bool inOrder = false;
-    if (f == Format::Json && file != "-" && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        ShapeReader shape;
-        shape.read(file, shown, NotFound);
-        inOrder = shape.inOrder;
-    }
-    return makePrinter(f, wholeFile, inOrder);
-}
-
-// Prints what the printer holds; a name it cannot express stops with exit 3.
-void finish(Printer& p) {
-    try {
-        p.finish();
-    } catch (const Inexpressible& e) {
-        stop(CannotWrite, e.what);
-    }
 }
 
 int cmdGet(const Args& a) {
@@ -660,17 +423,6 @@ int cmdGet(const Args& a) {
     return Done;
 }
 
-// The section names as the model keeps them, in its order: a ZoIni of
-// empty sections holds them.
-class SectionReader : public Reader {
-public:
-    ZoIni names;
-
-private:
-    void onSection() override { names.getNewSection(String(lowSect.c_str(), uint16_t(lowSect.size()))); }
-    void onEntry(const char*, std::size_t, const char*, std::size_t, bool) override {}
-};
-
 int cmdSections(const Args& a) {
     const std::string file = hostName(a, a.pos[0], NotFound);
     SectionReader r;
@@ -699,12 +451,6 @@ int cmdList(const Args& a) {
 
 // ---- Changes ----
 
-// One change, checked.
-struct Change {
-    enum Kind { Set, DelKey, DelSection } kind;
-    String sec, key, val;
-};
-
 // A set, checked by the library's own rule of what a put may write.
 Change checkedSet(const std::string& where, const std::string& sec, const std::string& key, const std::string& val) {
     Change c{Change::Set, checkedSection(where, sec), checkedKey(where, key), checked(where, "value", val)};
@@ -725,177 +471,6 @@ Change checkedSet(const std::string& where, const std::string& sec, const std::s
     stop(Usage, where + "the library refuses to set key " + q(c.key));
 }
 
-// Which of the sections and keys that changes name the file holds.
-class Probe : public Reader {
-public:
-    explicit Probe(const std::vector<Change>& changes) {
-        for (const Change& c : changes) {
-            std::unordered_map<std::string, bool>& keys = want[lowerAscii(str(c.sec.trim()))];
-            if (c.kind != Change::DelSection)
-                keys.emplace(lowerAscii(str(c.key)), false);
-        }
-    }
-    bool hasSection(const String& sec) const { return sects.count(lowerAscii(str(sec.trim()))) != 0; }
-    bool hasKey(const String& sec, const String& key) const {
-        auto s = want.find(lowerAscii(str(sec.trim())));
-        if (s == want.end())
-            return false;
-        auto k = s->second.find(lowerAscii(str(key)));
-        return k != s->second.end() && k->second;
-    }
-
-private:
-    void onSection() override {
-        cur = want.find(lowSect);
-        if (cur != want.end())
-            sects.emplace(lowSect, true);
-    }
-    void onEntry(const char* key, std::size_t kn, const char*, std::size_t, bool) override {
-        if (cur == want.end())
-            return;
-        auto k = cur->second.find(lowKey(key, kn));
-        if (k != cur->second.end())
-            k->second = true;
-    }
-
-    std::unordered_map<std::string, std::unordered_map<std::string, bool>> want;
-    std::unordered_map<std::string, std::unordered_map<std::string, bool>>::iterator cur = want.end();
-    std::unordered_map<std::string, bool> sects;
-};
-
-// Stops with exit 1 when what changes name is missing from the file to the
-// degree need asks (exists: whether the file does).
-void requireExisting(const std::string& file, const std::string& shown, bool exists, const std::vector<Change>& changes,
-                     Existing need) {
-    if (need == NoCheck)
-        return;
-    if (!exists)
-        stop(NotFound, "cannot read " + q(shown) + systemError(ENOENT));
-    if (need == FileMustExist)
-        return;
-    Probe p(changes);
-    p.read(file, shown, CannotWrite);
-    for (const Change& c : changes) {
-        if (!p.hasSection(c.sec))
-            stop(NotFound, noSection(c.sec, shown));
-        if (need == KeyMustExist && c.kind != Change::DelSection && !p.hasKey(c.sec, c.key))
-            stop(NotFound, noKey(c.sec, c.key, shown));
-    }
-}
-
-// Makes the changes to the file named, in order: one change as the
-// library's immediate write, several in one batch written once. False,
-// with errno the cause, when the file could not be written.
-bool applyChanges(const std::string& target, const std::vector<Change>& changes, bool asBatch) {
-    // No load: the writers find what they change in the file itself.
-    ZoIni ini;
-    ini.setOptions(iniOptions);
-    ini.setFileName(target.c_str());
-    if (!asBatch) {
-        const Change& c = changes.front();
-        return c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
-               : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
-                                          : ini.remove(c.sec);
-    }
-    // The changes one by one, as the single commands would make them, to
-    // one copy of the file written once. Not the scope object
-    // ZoIniBunchUpdates: its destructor would write what was made so far
-    // when an exception leaves the loop.
-    ini.startEditBunch();
-    for (const Change& c : changes) {
-        const bool ok = c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
-                        : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
-                                                   : ini.remove(c.sec);
-        if (!ok)
-            stop(Usage, "the library refused a change to " + q(c.sec));
-    }
-    return ini.endBunch();
-}
-
-std::string readFile(const std::string& name) {
-    std::string text;
-    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-        text = readAll(f);
-        std::fclose(f);
-    }
-    return text;
-}
-
-// The changes made to the file itself, under a lock on it: the library
-// makes them to a copy, whose text then overwrites the file's. Not atomic:
-// a write that fails half-way leaves the file cut. True when it changed.
-bool changeInPlace(const std::string& file, const std::string& shown, const std::vector<Change>& changes,
-                   bool asBatch) {
-    const int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
-    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "r+b");
-    if (!f) {
-        const int e = errno;
-        if (fd >= 0)
-            close(fd);
-        cannotWrite(shown, e);
-    }
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{f};
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        cannotWrite(shown, errno ? errno : EINVAL);
-    if (flock(fd, LOCK_EX) != 0)
-        cannotWrite(shown, errno);
-    const std::string text = readAll(f);
-    if (std::ferror(f))
-        stop(CannotWrite, "cannot read " + q(shown) + systemError(errno));
-    Scratch scratch(file);
-    std::FILE* copy = std::fopen(scratch.copy.c_str(), "wb");
-    if (!copy || std::fwrite(text.data(), 1, text.size(), copy) != text.size() || std::fclose(copy) != 0)
-        stop(CannotWrite, "cannot copy " + q(shown) + " to " + q(scratch.copy) + systemError(errno));
-    if (!applyChanges(scratch.copy, changes, asBatch))
-        cannotWrite(shown, errno);
-    const std::string changed = readFile(scratch.copy);
-    if (changed == text)
-        return false;
-    // Room first, so that a full disk stops the write before it begins.
-    if (changed.size() > text.size()) {
-        const int e = posix_fallocate(fd, 0, off_t(changed.size()));
-        if (e != 0 && e != EOPNOTSUPP && e != EINVAL)
-            cannotWrite(shown, e);
-    }
-    std::rewind(f);
-    if (std::fwrite(changed.data(), 1, changed.size(), f) != changed.size() || std::fflush(f) != 0 ||
-        ftruncate(fd, off_t(changed.size())) != 0 || fsync(fd) != 0)
-        cannotWrite(shown, errno);
-    return true;
-}
-
-enum Outcome { Unchanged, Changed, Failed };
-
-// Makes the changes to FILE as the options say (a dry run prints the text
-// it would write instead). Failed: errno is the cause.
-Outcome commit(const Args& a, const std::string& file, const std::string& shown, bool exists,
-               const std::vector<Change>& changes, bool asBatch) {
-    if (a.dryRun) {
-        Scratch scratch(file);
-        if (exists && !ZoCopyFile(String(file.c_str()), String(scratch.copy.c_str())))
-            stop(CannotWrite, "cannot copy " + q(shown) + " to " + q(scratch.copy) + systemError(errno));
-        const std::string before = readFile(scratch.copy);
-        if (!applyChanges(scratch.copy, changes, asBatch))
-            cannotWrite(scratch.copy, errno);
-        const std::string after = readFile(scratch.copy);
-        out(after);
-        return after != before ? Changed : Unchanged;
-    }
-    const FileState before(file);
-    if (applyChanges(file, changes, asBatch))
-        return FileState(file) == before ? Unchanged : Changed;
-    const int e = errno;
-    // A directory that refuses the lock and the new copy: the file itself.
-    if (a.inPlace && exists && (e == EACCES || e == EPERM || e == EROFS))
-        return changeInPlace(file, shown, changes, asBatch) ? Changed : Unchanged;
-    errno = e;
-    return Failed;
-}
-
 // The end of a change: exit 3 when it failed, else --verbose's line.
 int done(const Args& a, const std::string& shown, Outcome o) {
     if (o == Failed)
@@ -914,7 +489,7 @@ int cmdSet(const Args& a) {
     const bool exists = checkReadable(file, shown, true, CannotWrite);
     const std::vector<Change> changes{c};
     requireExisting(file, shown, exists, changes, a.existing);
-    Outcome o = commit(a, file, shown, exists, changes, false);
+    Outcome o = commit(a.dryRun, a.inPlace, file, shown, exists, changes, false);
     if (o == Failed) {
         // A file that may not be changed still needs no change when it
         // holds the value.
@@ -938,7 +513,7 @@ int cmdDel(const Args& a) {
     const bool exists = checkReadable(file, shown, true, CannotWrite);
     // Nothing to delete is "not found", whatever --existing says.
     requireExisting(file, shown, exists, {c}, KeyMustExist);
-    return done(a, shown, commit(a, file, shown, exists, {c}, false));
+    return done(a, shown, commit(a.dryRun, a.inPlace, file, shown, exists, {c}, false));
 }
 
 std::vector<Change> readBatch() {
@@ -974,12 +549,7 @@ std::vector<Change> readBatch() {
 int writeBatch(const Args& a, const std::string& shown, const std::string& file, const std::vector<Change>& changes) {
     const bool exists = checkReadable(file, shown, true, CannotWrite);
     requireExisting(file, shown, exists, changes, a.existing);
-    if (changes.empty()) {
-        if (a.dryRun && exists)
-            out(readFile(file));
-        return done(a, shown, Unchanged);
-    }
-    return done(a, shown, commit(a, file, shown, exists, changes, true));
+    return done(a, shown, commit(a.dryRun, a.inPlace, file, shown, exists, changes, true));
 }
 
 int cmdBatch(const Args& a) {
