@@ -14,8 +14,6 @@
 
 namespace {
 
-inline bool isWhite(unsigned c) { return c == 32 || c - 9 < 5u; }
-
 // The first LF or CR in [p, e), or null.
 inline const unsigned char* findEol(const unsigned char* p, const unsigned char* e) {
     const void* lf = std::memchr(p, '\n', std::size_t(e - p));

@@ -24,6 +24,8 @@
 
 struct ZoIniText;
 
+// A source of bytes for the line reader, whether a file (ZoIniFileFile) or a
+// text in memory (ZoIniFileStr).
 class ZoIniFile {
 public:
     explicit ZoIniFile(unsigned options = 0) : dialect(options) {}

@@ -39,8 +39,6 @@
 namespace {
 
 inline bool isEol(char c) { return c == '\n' || c == '\r'; }
-inline bool isWhite(unsigned char c) { return c == 32 || unsigned(c - 9) < 5u; }
-inline char lowerAscii(char c) { return unsigned(c - 'A') < 26u ? char(c + ('a' - 'A')) : c; }
 
 // n bytes at p less the white space at either end.
 void trim(const char*& p, std::size_t& n) {
