@@ -2,6 +2,7 @@
 // fsync and rename. See hostsave.h for the protocol.
 #include "hostsave.h"
 
+#include "hostfd.h"
 #include "hostfile.h"
 
 #include <atomic>
@@ -169,18 +170,7 @@ bool hostChangeRead(HostChange* c, std::string* text) {
         ok = false;
     }
     try {
-        if (ok && st.st_size > 0)
-            text->reserve(std::size_t(st.st_size));
-        char buf[65536];
-        while (ok) {
-            const ssize_t n = read(fd, buf, sizeof buf);
-            if (n > 0)
-                text->append(buf, std::size_t(n));
-            else if (n == 0)
-                break;
-            else if (errno != EINTR)
-                ok = false;
-        }
+        ok = ok && hostReadRest(fd, text);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         ok = false;

@@ -3,7 +3,8 @@
 // workload must end in ZoErr "Out of memory", leak nothing (LeakSanitizer
 // checks at exit in the sanitised build), and leave every object consistent
 // and usable: running the workload again without the failure on the very
-// same objects gives what an undisturbed run gives.
+// same objects gives what an undisturbed run gives. The file workloads leave
+// no descriptor open either.
 #include "files_fixture.h"
 #include "hostmem.h"
 #include "strlist.h"
@@ -19,7 +20,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <new>
 #include <string>
@@ -212,7 +215,12 @@ TEST(OutOfMemory, TreesAndDictionaries) {
     EXPECT_GE(count, 2);  // the pools take large blocks from the host
 }
 
-class OutOfMemoryFiles : public TempDirTest {};
+class OutOfMemoryFiles : public TempDirTest {
+protected:
+    static std::ptrdiff_t openDescriptors() {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
+    }
+};
 
 TEST_F(OutOfMemoryFiles, IniLoadPutAndBatchedSync) {
     const std::string original = "; settings\r\n[a]\r\nkeep=1\r\nx=0\r\n\r\n[b]\r\ny=2\r\n";
@@ -309,6 +317,7 @@ TEST_F(OutOfMemoryFiles, ProfileFunctions) {
     const String file = dos("p.ini");
     String value, keys;
     int set = 0;
+    const std::ptrdiff_t descriptors = openDescriptors();
     auto work = [&] {
         plainNewFails = true;
         set = ZoSetIntoIni(file, "a", "x", "2") + ZoSetIntoIni(file, "c", "new", "3");
@@ -320,6 +329,7 @@ TEST_F(OutOfMemoryFiles, ProfileFunctions) {
     const int count = sweep(work, [&](bool done) {
         plainNewFails = false;
         EXPECT_FALSE(exists("p.ini.lock"));
+        EXPECT_EQ(openDescriptors(), descriptors);
         const std::string now = get("p.ini");
         // The file is the old text, or the old text with one or both changes.
         EXPECT_EQ(now.substr(0, 18), "; profile\r\n[a]\r\nx=");
