@@ -140,6 +140,9 @@ void checkReads(const String& file, const std::vector<Section>& p) {
     for (const Section& s : p) {
         if (s.name.find('\0') != std::string::npos)
             continue;
+        if (fzDebug())
+            std::fprintf(stderr, "keys of [%s]: [%s] want [%s]\n", s.name.c_str(),
+                         fromZo(ZoGetKeysFromIni(file, toZo(s.name), ",")).c_str(), keyList(p, s.name, ",").c_str());
         FZ_CHECK(fromZo(ZoGetKeysFromIni(file, toZo(s.name), ",")) == keyList(p, s.name, ","));
         for (const auto& e : s.entries) {
             if (e.first.find('\0') != std::string::npos)

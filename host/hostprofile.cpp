@@ -58,10 +58,11 @@ struct Line {
 };
 
 // The lines of a text in order: a line ends at LF, at CR or at CR LF; the
-// last one may have no line end.
+// last one may have no line end. A UTF-8 byte order mark that opens the text
+// is not part of its first line.
 class Lines {
 public:
-    explicit Lines(const std::string& t) : text(t) {}
+    explicit Lines(const std::string& t) : text(t), at(t.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0) {}
     bool next(Line* l) {
         const char* s = text.data();
         const std::size_t n = text.size();
@@ -104,7 +105,7 @@ private:
     }
 
     const std::string& text;
-    std::size_t at = 0;
+    std::size_t at;
 };
 
 // What a text holds of one section: the first section of that name and,

@@ -1,7 +1,8 @@
 // Platform layer: the host's private profile files (".ini" files read and
 // written one entry at a time), on real files named the DOS way (hostfile.h).
 //
-// A profile file is a text of lines, each ended by LF, CR or CR LF:
+// A profile file is a text of lines, each ended by LF, CR or CR LF (a UTF-8
+// byte order mark before the first is kept and not read):
 // "[section]" opens a section, "key=value" is an entry, anything else
 // (comments, blank lines) is kept as it stands. Sections and keys are matched
 // without regard to ASCII case and to the white space around them (blank,

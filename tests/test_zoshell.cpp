@@ -163,6 +163,9 @@ TEST_F(Profile, LinesEndAtLfCrOrCrLfAndOnlyTheKeysLineChanges) {
         {"[s]\rk=1\r", "t", "x", "y", "[s]\rk=1\r\r[t]\rx=y\r"},
         {"a=1\n[s]\r", "t", "x", "y", "a=1\n[s]\r\r[t]\rx=y\r"},
         {"[s]\nk=1", "t", "x", "y", "[s]\nk=1\n\n[t]\nx=y\n"},
+        // A byte order mark does not hide the first header, and stays.
+        {"\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "2", "\xEF\xBB\xBF[s]\nk=2\n"},
+        {"\xEF\xBB\xBF", "s", "k", "2", "\xEF\xBB\xBF[s]\r\nk=2\r\n"},
         // Removing a line between a CR and a LF keeps them apart.
         {"[s]\rk=1\n\nz=1\n", "s", "k", nullptr, "[s]\r\n\nz=1\n"},
         {"[s]\rk=1\r\n\nz=1\n", "s", "k", nullptr, "[s]\r\n\nz=1\n"},
