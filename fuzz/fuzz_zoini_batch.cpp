@@ -1,6 +1,7 @@
-// Fuzz harness: `zoini batch FILE`, run in-process (the tool's own main, see
-// CMakeLists.txt) on an INI text, with a script of raw bytes or of set and
-// del commands whose words are quoted in every way the batch reader takes.
+// Fuzz harness: `zoini batch --ini-grammar FILE`, run in-process (the tool's
+// own main, see CMakeLists.txt) on an INI text, with a script of raw bytes or
+// of set and del commands whose words are quoted in every way the batch
+// reader takes.
 // - The words the reader splits, quoted again and split again, come out the
 //   same; a script built from words splits into exactly those words.
 // - A script the tool rejects leaves the file byte for byte as it was.
@@ -71,7 +72,8 @@ std::vector<std::vector<std::string>> wordsOf(const std::vector<ShellCommand>& c
     return out;
 }
 
-// Runs `zoini batch file` with script as its standard input; its exit code.
+// Runs `zoini batch --ini-grammar file` (so that the file reads as a ZoIni
+// reads it) with script as its standard input; its exit code.
 int runBatch(const std::string& file, const std::string& script) {
     const std::string in = fuzzDir() + "/script";
     spit(in, script);
@@ -84,9 +86,9 @@ int runBatch(const std::string& file, const std::string& script) {
         dup2(null, 1);
         dup2(null, 2);
     }
-    std::string args[] = {"zoini", "batch", file};
-    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], nullptr};
-    const int code = zoiniMain(3, argv);
+    std::string args[] = {"zoini", "batch", "--ini-grammar", file};
+    char* argv[] = {&args[0][0], &args[1][0], &args[2][0], &args[3][0], nullptr};
+    const int code = zoiniMain(4, argv);
     std::fflush(stdout);
     std::fflush(stderr);
     dup2(savedOut, 1);
