@@ -266,6 +266,7 @@ def pyplot():
     matplotlib.use("Agg")
     matplotlib.rcParams["svg.hashsalt"] = "zout"  # the same run gives the same file
     matplotlib.rcParams["font.size"] = 8
+    matplotlib.rcParams["svg.fonttype"] = "none"  # text stays text: a smaller file
     import matplotlib.pyplot as plt
 
     return plt
