@@ -163,7 +163,7 @@ TEST_F(IniStyleTest, StyleModeOnLinuxFilesInEveryLineEndForm) {
     }
 }
 
-// Without options the Parts' grammar and canonical lines: "#" means
+// Without options the library's own grammar and canonical lines: "#" means
 // nothing, a header with a comment is an entry, a replaced line is
 // key=value with its own line end.
 TEST_F(IniStyleTest, CanonicalModeAndTheGrammarOfTheFormat) {
