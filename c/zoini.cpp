@@ -298,39 +298,26 @@ String MakeEntry(const ZoIniLinePtr& line) {
 
 // ---- The model ----
 
-ZoIniLine::ZoIniLine(const String& k, const String& v) : lcase(k.lower()), key(k), val(v) {}
+ZoIniLine::ZoIniLine(const String& k, const String& v) : key(k), val(v) {}
 
-ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : lcase(k, kn), key(k, kn), val(v, vn) {
-    if (ZoStrCase::hasCapital(lcase))
-        lcase.lowerself();
-}
+ZoIniLine::ZoIniLine(const char* k, uint16_t kn, const char* v, uint16_t vn) : key(k, kn), val(v, vn) {}
 
-// Lines and handles come from ZoMem's heap, which raises "Out of memory" itself.
+// Lines come from ZoMem's heap, which raises "Out of memory" itself.
 ZoIniLinePtr::ZoIniLinePtr(const String& k, const String& v) : ZoCopier<ZoIniLine>(new ZoIniLine(k, v)) {}
-
-// Replaces no hook of ZoDict, so it claims ZoDict's fast paths for itself.
-ZoIniDict::ZoIniDict() : ZoDict<ZoIniLinePtr>(CaseInsensitiveTrimmed, 0, 1) { claimKeyHooks(); }
-
-ZoIniDict::~ZoIniDict() { Clear(); }
-
-int ZoIniDict::Put(ZoIniLinePtr* line) { return put(&line->p()->lcase, line, order()); }
 
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line) {
     s.order.push(line);
     try {
-        // A Put that throws leaves the handle the caller's.
-        std::unique_ptr<ZoIniLinePtr> copy(new ZoIniLinePtr(line));
-        s.ini.Put(copy.get());
-        copy.release();
+        s.ini.added();
     } catch (...) {
-        // Out of memory before the dictionary took the line: the order list
-        // gives it up again, so that both views hold the same lines.
+        // Out of memory before the table took the line: the order list gives
+        // it up again, so that both views hold the same lines.
         *s.order.pop() = ZoIniLinePtr();
         throw;
     }
 }
 
-ZoIniSection::ZoIniSection() : order(64) {}
+ZoIniSection::ZoIniSection() : order(64), ini(order) {}
 
 ZoIniSection::~ZoIniSection() {
     order.purge();
@@ -350,7 +337,7 @@ String ZoIniSection::Get(const String& ent, String&& dflt) const {
 }
 
 const String* ZoIniSection::GetPtr(const String& ent) const {
-    const ZoIniLinePtr* line = ZoStrCase::hasCapital(ent) ? ini.Get(ent.lower()) : ini.Get(ent);
+    const ZoIniLinePtr* line = ini.Get(ent);
     return line ? &(*line)->val : nullptr;
 }
 

@@ -128,6 +128,11 @@ bool NextLine(ZoIniFile& f, String* key, String* val, String* sect);
 // (replacing an entry of the same key there).
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);
 
+// Whether n bytes at p are key, A-Z taken as a-z (c/zoinidict.cpp).
+bool ZoIniSameKey(const char* p, std::size_t n, const String& key);
+// key in lower case, for maps by key.
+std::string ZoIniLowKey(const String& key);
+
 // True when s holds an LF or a CR.
 bool hasNL(const String& s);
 

@@ -50,16 +50,10 @@ void trim(const char*& p, std::size_t& n) {
         --n;
 }
 
-// Whether the text at p, trimmed, is low (a trimmed, lower-case text) in any case.
-bool sameName(const char* p, std::size_t n, const String& low) {
+// Whether the text at p, trimmed, is name (a trimmed text) in any case.
+bool sameName(const char* p, std::size_t n, const String& name) {
     trim(p, n);
-    if (n != low.len())
-        return false;
-    const char* l = low.C();
-    for (std::size_t i = 0; i < n; ++i)
-        if (lowerAscii(p[i]) != l[i])
-            return false;
-    return true;
+    return ZoIniSameKey(p, n, name);
 }
 
 // n bytes at p as a trimmed, lower-case name.
@@ -197,7 +191,7 @@ std::string header(const String& name, const std::string& eol) {
 bool readsAs(const std::string& body, const ZoIniLine& line, unsigned options) {
     ZoIniText t;
     ZoIniParseLine(body.data(), body.size(), options, t);
-    return t.kind == ZoIniText::Entry && sameName(t.key, t.keyLen, line.lcase) && t.valLen == line.val.len() &&
+    return t.kind == ZoIniText::Entry && sameName(t.key, t.keyLen, line.key) && t.valLen == line.val.len() &&
            std::memcmp(t.val, line.val.C(), t.valLen) == 0;
 }
 
@@ -286,7 +280,7 @@ public:
                 const Line& ln = blk.lines[i];
                 if (ln.kind != Key)
                     continue;
-                const bool isKey = sameName(ln.p + ln.keyOff, ln.keyLen, line.lcase);
+                const bool isKey = sameName(ln.p + ln.keyOff, ln.keyLen, line.key);
                 if (mySect) {
                     if (isKey)
                         at = {b, i};
@@ -598,7 +592,7 @@ bool editChange(EditText& text, const ZoIniChange& c) {
     case ZoIniChange::PutChanged:
         return text.put(c.sect, *c.line.p(), c.kind == ZoIniChange::PutChanged);
     case ZoIniChange::RemoveEntry:
-        return text.removeEntry(c.sect, c.line->lcase);
+        return text.removeEntry(c.sect, c.line->key);
     case ZoIniChange::RemoveSection:
         return text.removeSection(c.sect);
     }
@@ -650,7 +644,7 @@ Net netOf(const std::vector<ZoIniChange>& changes) {
             lastName = &c.sect;
         }
         NetSection& s = *last;
-        const std::string key(c.line->lcase.C(), c.line->lcase.len());
+        const std::string key = ZoIniLowKey(c.line->key);
         switch (c.kind) {
         case ZoIniChange::Put:
         case ZoIniChange::PutChanged:
@@ -670,11 +664,15 @@ Net netOf(const std::vector<ZoIniChange>& changes) {
 
 // The batch's puts that the text did not show, sorted by lower-case key.
 std::vector<const ZoIniLine*> unmatchedPuts(const NetSection& s) {
-    std::vector<const ZoIniLine*> lines;
+    std::vector<std::pair<const std::string*, const ZoIniLine*>> byKey;
     for (const auto& k : s.keys)
         if (k.second.put && !k.second.seen)
-            lines.push_back(k.second.put);
-    std::sort(lines.begin(), lines.end(), [](const ZoIniLine* a, const ZoIniLine* b) { return a->lcase < b->lcase; });
+            byKey.emplace_back(&k.first, k.second.put);
+    std::sort(byKey.begin(), byKey.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    std::vector<const ZoIniLine*> lines;
+    lines.reserve(byKey.size());
+    for (const auto& k : byKey)
+        lines.push_back(k.second);
     return lines;
 }
 
@@ -875,7 +873,7 @@ bool ZoIni::putLine(const String& section, const String& entry, const String& va
     // A batch's journal keeps a line of its own, which later changes of
     // memory leave alone.
     ZoIniSection* s = getNewSection(sec);
-    if (ZoIniLinePtr* old = s->ini.Get(line->lcase)) {
+    if (ZoIniLinePtr* old = s->ini.Get(line->key)) {
         (*old)->val = value;
         // The line written at once in the plain style spells the key as put.
         if (bunchMode == 0 && !keepSame && !(opts & ZoIniKeepStyle))
@@ -891,21 +889,23 @@ bool ZoIni::remove(const String& section, const String& entry) {
         return refused();
     const String sec = section.trim();
     const ZoIniLinePtr key(entry.trim(), String::EmptyString);
-    const String& lowEnt = key->lcase;
-    if (lowEnt.empty())
+    const String& ent = key->key;
+    if (ent.empty())
         return refused();
     if (!change(ZoIniChange::RemoveEntry, sec, key))
         return false;
     if (ZoIniSection* s = ini.Get(sec)) {
-        s->ini.Remove(lowEnt);
+        if (!s->ini.Get(ent))
+            return true;
         for (uint32_t i = s->order.depth(); i-- > 0;) {
-            if (s->order[i]->lcase != lowEnt)
+            if (!ZoIniSameKey(ent.C(), ent.len(), s->order[i]->key))
                 continue;
             s->order.remove(i, 1);
             // The slot left above the top still shares a line: empty it.
             s->order.push(ZoIniLinePtr());
             s->order.pop();
         }
+        s->ini.rebuild();
     }
     return true;
 }
@@ -964,13 +964,7 @@ namespace {
 bool sameLine(const ZoIniText& t, const ZoIniLine& line) {
     const std::size_t kn = std::min<std::size_t>(t.keyLen, String::MaxLength);
     const std::size_t vn = std::min<std::size_t>(t.valLen, String::MaxLength);
-    if (kn != line.lcase.len() || vn != line.val.len() || std::memcmp(t.val, line.val.C(), vn) != 0)
-        return false;
-    const char* l = line.lcase.C();
-    for (std::size_t i = 0; i < kn; ++i)
-        if (lowerAscii(t.key[i]) != l[i])
-            return false;
-    return true;
+    return vn == line.val.len() && std::memcmp(t.val, line.val.C(), vn) == 0 && ZoIniSameKey(t.key, kn, line.key);
 }
 
 }  // namespace
@@ -1053,12 +1047,12 @@ void ZoIni::mergeText(const char* text, std::size_t n) {
         std::unordered_map<std::string, std::vector<ZoIniLinePtr>> old;
         for (uint32_t i = s.order.depth(); i-- > 0;) {
             const ZoIniLinePtr& line = s.order[i];
-            old[std::string(line->lcase.C(), line->lcase.len())].push_back(line);
+            old[ZoIniLowKey(line->key)].push_back(line);
         }
         s.order.purge();
         s.ini.Clear();
         for (ZoIniLinePtr& line : f.second) {
-            auto it = old.find(std::string(line->lcase.C(), line->lcase.len()));
+            auto it = old.find(ZoIniLowKey(line->key));
             if (it != old.end() && !it->second.empty()) {
                 ZoIniLinePtr mine = it->second.back();
                 it->second.pop_back();

@@ -16,7 +16,7 @@ ZoIniSection::iterator ZoIniSection::begin() const {
     auto picked = std::make_shared<std::vector<const ZoIniLine*>>();
     std::unordered_set<const ZoIniLine*> seen;
     for (const ZoIniLinePtr& line : order) {
-        const ZoIniLinePtr* read = ini.Get(line->lcase);
+        const ZoIniLinePtr* read = ini.Get(line->key);
         if (read && seen.insert(read->p()).second)
             picked->push_back(read->p());
     }

@@ -1,8 +1,8 @@
 // INI files in memory, written back with their layout kept.
 //
 // A ZoIni is a dictionary of sections; each ZoIniSection keeps its entries
-// twice, in a dictionary by lower-case key and in a list in file order, and
-// both share one ZoIniLine per entry through counted handles (zocopier.h).
+// in a list in file order, one counted ZoIniLine each (zocopier.h), and
+// finds them by key through a table of positions in that list (ZoIniDict).
 // Reading keeps only the entries; comments, blank lines and the exact form of
 // each line live in the file alone, where the writers find them again.
 //
@@ -44,8 +44,8 @@
 #include <utility>
 #include <vector>
 
-// One entry: the key in lower case (its dictionary key, never changed while
-// the line is in a dictionary), the key as written, and the value.
+// One entry: the key as written and the value. The key is matched without
+// regard to case (A-Z and a-z alike); it may change spelling, never letters.
 class ZoIniLine : public ZoCopyCounter {
 public:
     ZoIniLine(const String& k, const String& v);
@@ -56,7 +56,6 @@ public:
     static void* operator new(std::size_t n) { return ZoMem::operator new(n); }
     static void operator delete(void* p, std::size_t n) noexcept { ZoMem::operator delete(p, n); }
 
-    String lcase;
     String key;
     String val;
 
@@ -115,28 +114,57 @@ public:
     ZoIniLinePtr(const String& k, const String& v);
     explicit ZoIniLinePtr(ZoIniLine* line) : ZoCopier<ZoIniLine>(line) {}
     using ZoCopier<ZoIniLine>::operator=;
-
-    // The dictionaries hold their handles on the heap, one per entry.
-    static void* operator new(std::size_t n) { return ZoMem::operator new(n); }
-    static void operator delete(void* p, std::size_t n) noexcept { ZoMem::operator delete(p, n); }
 };
 
-// The entries of one section by lower-case key. The keys are the lcase
-// strings inside the lines (not owned); the values are heap handles (owned).
-class ZoIniDict : public ZoDict<ZoIniLinePtr> {
+// The lines of one section by key, for lookups: an open-addressing table of
+// positions in the section's order list, matched without regard to case.
+// Each slot is 32 bits, the position in its low bits and the high bits of
+// the key's hash above them, so that a probe reads a line only when the
+// hashes agree. A key that stands more than once has the position of its
+// last line. The table grows as lines are added to the order list; after
+// lines leave it, rebuild() finds the positions again. A lookup always
+// compares the key of the line it lands on, so a table that missed a change
+// of the order list finds less, never a wrong line. (c/zoinidict.cpp)
+class ZO_API ZoIniDict {
 public:
-    ZoIniDict();
-    ~ZoIniDict() override;
+    explicit ZoIniDict(const ZoStack<ZoIniLinePtr>& lines) : order(&lines) {}
+    ~ZoIniDict();
+    ZoIniDict(const ZoIniDict&) = delete;
+    ZoIniDict& operator=(const ZoIniDict&) = delete;
 
-    // Enters line (now the dictionary's) under its lcase, replacing and
-    // deleting an entry with the same key. When it throws, line is still the
-    // caller's.
-    int Put(ZoIniLinePtr* line);
-    // The handle stored under exactly key (no trimming, no lower-casing).
-    ZoIniLinePtr* Get(const String& key) { return static_cast<ZoIniLinePtr*>(get(keyPtr(key), order())); }
-    const ZoIniLinePtr* Get(const String& key) const {
-        return static_cast<const ZoIniLinePtr*>(get(keyPtr(key), order()));
-    }
+    // The handle in the order list of the line that key (any case, not
+    // trimmed) reads, or null.
+    const ZoIniLinePtr* Get(const String& key) const { return find(key.C(), key.len()); }
+    ZoIniLinePtr* Get(const String& key) { return const_cast<ZoIniLinePtr*>(find(key.C(), key.len())); }
+    const ZoIniLinePtr* find(const char* key, std::size_t n) const;
+    // The keys (a key that stands twice counts once).
+    int32_t Count() const { return int32_t(keys); }
+    bool IsEmpty() const { return keys == 0; }
+
+    // Enters the line the order list just took at its end; the key's earlier
+    // lines stay in the list but no longer answer. Raises "Out of memory"
+    // when the table cannot grow, and is then unchanged.
+    void added();
+    // Finds every line of the order list again (after lines left it, this
+    // needs no memory).
+    void rebuild();
+    // Forgets every line (the order list is emptied beside it).
+    void Clear();
+
+private:
+    // Whether the table takes that many lines (at most four fifths full).
+    bool holds(uint32_t lines) const;
+    // A table for lines lines, filled from the order list.
+    void grow(uint32_t lines);
+    // Fills the table anew from the order list.
+    void refill();
+    // Enters the line at pos with hash h, replacing a line of its key.
+    void enter(uint32_t pos, uint64_t h);
+
+    const ZoStack<ZoIniLinePtr>* order;
+    uint32_t* slots = nullptr;
+    uint32_t mask = 0;  // the table's size less one (a power of two), or 0 without a table
+    uint32_t keys = 0;
 };
 
 // What a typed getter found: no such key (Absent), a value that is not one
@@ -291,8 +319,8 @@ public:
     // glue between each two.
     String GlueKeys(const String& glue) const;
 
-    ZoIniDict ini;                // the entries by lower-case key
     ZoStack<ZoIniLinePtr> order;  // the entries in file order
+    ZoIniDict ini;                // the entries by key, as positions in order
 
 private:
     friend class ZoIni;

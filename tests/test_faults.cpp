@@ -122,8 +122,11 @@ std::string sorted(const ZoIni& ini) {
     for (long i = 1; i <= ini.count(); ++i) {
         const ZoIniSection& s = *ini.nthSect(i);
         out += "[" + str(*ini.nthName(i)) + "]";
-        for (int32_t k = 1; k <= s.ini.Count(); ++k)
-            out += " " + str(*s.ini.KeyAt(k)) + "=" + str((*s.ini.At(k))->val);
+        std::map<std::string, std::string> byKey;
+        for (const auto& [key, value] : s)
+            byKey[str(key.lower())] = str(value);
+        for (const auto& e : byKey)
+            out += " " + e.first + "=" + e.second;
     }
     return out;
 }

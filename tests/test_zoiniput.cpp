@@ -279,10 +279,8 @@ TEST_F(IniWriteTest, AKeyThatStandsTwiceReadsBackWhatWasPut) {
     ZoIni back(dos("t.ini"));
     for (const char* sect : {"s", "t"}) {
         const ZoIniSection& mem = ini[sect];
-        for (int32_t i = 1; i <= mem.ini.Count(); ++i) {
-            const String& key = (*mem.ini.At(i))->lcase;
-            EXPECT_EQ(str(back[sect][key]), str(mem[key])) << sect << " " << str(key);
-        }
+        for (const auto& [key, value] : mem)
+            EXPECT_EQ(str(back[sect][key]), str(value)) << sect << " " << str(key);
         EXPECT_EQ(back[sect].ini.Count(), mem.ini.Count());
     }
 }
