@@ -1,5 +1,6 @@
 // Peak resident memory of the 1 MB INI file of bench_ini held in memory:
-// ZoIni against SimpleIni and GKeyFile (those installed). Run one case per
+// ZoIni against SimpleIni and GKeyFile (those installed), and the growth as
+// a multiple of the file's size, whose target is 3.5. Run one case per
 // process:
 //   mem_ini --list      the case names
 //   mem_ini <case>      prints "<workload>|<implementation>|<kB before>|<kB peak>"
@@ -9,6 +10,7 @@
 #include "zoini.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
     // GKeyFile knows "#" comments only; the others read ";" ones.
     File f(argc == 2 && std::string(argv[1]) == "GKeyFile" ? '#' : ';');
     file = &f;
+    std::error_code ec;
+    const long bytes = long(std::filesystem::file_size(f.path, ec));
     return mem::run(argc, argv, Workload,
                     {
                         {"ZOUT", zout},
@@ -67,5 +71,6 @@ int main(int argc, char** argv) {
 #ifdef ZOUT_BENCH_GLIB
                         {"GKeyFile", keyFile},
 #endif
-                    });
+                    },
+                    {ec ? 0 : bytes, 3.5});
 }

@@ -1,7 +1,9 @@
 // Shared frame of the peak-memory programs: one case per process, reported as
 // "<workload>|<implementation>|<kB before>|<kB peak>" from getrusage, or, for
 // a case that measures what is left once its work is freed, with the
-// resident size after it in place of the peak.
+// resident size after it in place of the peak. A workload that reads an
+// input (a file) adds "|<input bytes>|<most growth ÷ input>" when run() is
+// given the input's size and the target.
 #ifndef ZOUT_MEM_UTIL_H
 #define ZOUT_MEM_UTIL_H
 
@@ -49,7 +51,14 @@ struct Case {
     bool after = false;          // reports heldKb() after the case instead of the peak
 };
 
-inline int run(int argc, char** argv, const char* workload, std::vector<Case> cases) {
+// The input a workload reads, and the most its growth may be, as a multiple
+// of the input's size; 0: no input.
+struct Input {
+    long bytes = 0;
+    double target = 0;
+};
+
+inline int run(int argc, char** argv, const char* workload, std::vector<Case> cases, Input input = {}) {
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
         for (const Case& c : cases)
             std::printf("%s\n", c.name);
@@ -61,7 +70,10 @@ inline int run(int argc, char** argv, const char* workload, std::vector<Case> ca
             long before = c.after ? heldKb() : maxRssKb();
             c.fn();
             long peak = c.after ? heldKb() : maxRssKb();
-            std::printf("%s|%s|%ld|%ld\n", c.workload ? c.workload : workload, c.impl ? c.impl : c.name, before, peak);
+            std::printf("%s|%s|%ld|%ld", c.workload ? c.workload : workload, c.impl ? c.impl : c.name, before, peak);
+            if (input.bytes)
+                std::printf("|%ld|%g", input.bytes, input.target);
+            std::printf("\n");
             return 0;
         }
     }

@@ -8,7 +8,10 @@ Timed results are the JSON files the benchmark programs write with
 "target" (the ratio peer / ZOUT to reach). A ratio is taken per round, from
 the two times of that round, and the report gives the median and the
 quartiles of those ratios; a target is met when the lower quartile meets it.
-Memory results are lines "<workload>|<implementation>|<kB before>|<kB peak>".
+Memory results are lines "<workload>|<implementation>|<kB before>|<kB peak>",
+with "|<input bytes>|<target>" after them for a workload that reads an
+input: its growth as a multiple of the input's size is then reported, and
+ZOUT's meets the target when it is at most that.
 
 The report opens with the run (commit, date, machine, method), a picture of
 every row that has a target (ratio ÷ target, so that 1 is the target) and a
@@ -158,7 +161,9 @@ def all_rows(groups):
     return rows
 
 
-def load_memory(results):
+def load_memory(results, inputs):
+    """The memory rows by workload and implementation; inputs takes each
+    workload's (input bytes, target)."""
     rows = {}
     for name in sorted(os.listdir(results)):
         if not name.endswith(".txt"):
@@ -166,11 +171,21 @@ def load_memory(results):
         with open(os.path.join(results, name)) as f:
             for line in f:
                 parts = line.strip().split("|")
-                if len(parts) != 4:
+                if len(parts) not in (4, 6):
                     continue
-                workload, impl, before, peak = parts
+                workload, impl, before, peak = parts[:4]
                 rows.setdefault(workload, {})[impl] = (int(before), int(peak))
+                if len(parts) == 6:
+                    inputs[workload] = (int(parts[4]), float(parts[5]))
     return rows
+
+
+def input_multiple(growth_kb, inp):
+    return growth_kb * 1024.0 / inp[0]
+
+
+def memory_met(growth_kb, inp):
+    return input_multiple(growth_kb, inp) <= inp[1]
 
 
 def load_notes(path):
@@ -387,7 +402,8 @@ def main():
 
     groups = load_timed(a.results)
     rows = all_rows(groups)
-    memory = load_memory(a.results)
+    inputs = {}
+    memory = load_memory(a.results, inputs)
     notes = load_notes(a.notes)
     out_dir = os.path.dirname(os.path.abspath(a.out))
     stem = os.path.splitext(os.path.basename(a.out))[0]
@@ -483,7 +499,10 @@ def main():
           "\"resident after ...\" the \"peak\" is instead what the process still holds once the work is "
           "freed (resident pages less those freed lazily), and \"growth\" that less what it held before.")
         w("")
-        w("| workload | implementation | growth | peak | growth ÷ ZOUT's | growth per item |")
+        w("A workload that reads an input gives the growth as a multiple of the input's size in "
+          "the last column, and the most ZOUT's may be.")
+        w("")
+        w("| workload | implementation | growth | peak | growth ÷ ZOUT's | growth per item or ÷ input |")
         w("|---|---|---:|---:|---:|---:|")
         for workload, impls in memory.items():
             z = impls.get(ZOUT)
@@ -493,9 +512,14 @@ def main():
                 rel = "%.2f" % (growth / (z[1] - z[0])) if z and z[1] > z[0] else "–"
                 # "10^6 ..." and "10^6-entry ..." workloads hold 10^6 items.
                 items = 10 ** int(workload[3]) if re.match(r"^10\^\d[ -]", workload) else None
+                last = "%.0f bytes" % (growth * 1024.0 / items) if items else ""
+                if workload in inputs:
+                    last = "%.2f× the input" % input_multiple(growth, inputs[workload])
+                    if impl == ZOUT:
+                        met = memory_met(growth, inputs[workload])
+                        last += " (target ≤ %.1f×: %s)" % (inputs[workload][1], "met" if met else "**missed**")
                 w("| %s | %s | %.1f MB | %.1f MB | %s | %s |" % (
-                    workload if first else "", impl, growth / 1024.0, peak / 1024.0, rel,
-                    "%.0f bytes" % (growth * 1024.0 / items) if items else ""))
+                    workload if first else "", impl, growth / 1024.0, peak / 1024.0, rel, last))
                 first = False
         w("")
 
@@ -503,6 +527,11 @@ def main():
     for r in rows:
         if r.missed() and (r.group, r.workload) not in missed:
             missed.append((r.group, r.workload))
+    for workload, impls in memory.items():
+        if workload in inputs and ZOUT in impls:
+            before, peak = impls[ZOUT]
+            if not memory_met(peak - before, inputs[workload]):
+                missed.append(("peak resident memory", workload))
     if missed:
         w("## Targets missed in this run")
         w("")

@@ -121,9 +121,7 @@ void ZoIniDict::refill() {
         enter(pos, hashKey((*order->get(pos))->key));
 }
 
-inline bool ZoIniDict::holds(uint32_t lines) const {
-    return slots && uint64_t(lines) * 5 <= (uint64_t(mask) + 1) * 4;
-}
+inline bool ZoIniDict::holds(uint32_t lines) const { return slots && uint64_t(lines) * 5 <= (uint64_t(mask) + 1) * 4; }
 
 void ZoIniDict::added() {
     const uint32_t lines = uint32_t(order->depth());

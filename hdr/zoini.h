@@ -44,8 +44,9 @@
 #include <utility>
 #include <vector>
 
-// One entry: the key as written and the value. The key is matched without
-// regard to case (A-Z and a-z alike); it may change spelling, never letters.
+// One entry: the key as written and the value. Keys match without regard to
+// the case of A-Z; a put may change the case a key is spelled in, never the
+// key itself.
 class ZoIniLine : public ZoCopyCounter {
 public:
     ZoIniLine(const String& k, const String& v);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -196,6 +198,83 @@ TEST_F(IniTest, ModelCaseAndWhiteSpaceRules) {
         EXPECT_EQ(val("s", k), "1") << k;
     EXPECT_EQ(val("s", "@[\xc1@[\xc1@[\xc1"), "2");
     EXPECT_EQ(val("s", "`{\xe1`{\xe1`{\xe1"), "");
+}
+
+// A section's lookups against a model, through the table's growth from a
+// few keys to thousands, repeated keys, keys that differ only in the case of
+// A-Z or in bytes beside them, and removals, which find the lines anew.
+TEST_F(IniTest, LookupsFollowAModelThroughGrowthRepeatsAndRemovals) {
+    std::mt19937 rng(27);
+    const char alphabet[] = "aAzZmM09@`[{_ \xc1\xe1.";
+    auto randomKey = [&] {
+        std::string k(1 + rng() % 17, 'x');
+        for (char& c : k)
+            c = alphabet[rng() % (sizeof alphabet - 1)];
+        k.front() = 'k';  // neither white space nor a comment
+        k.back() = 'k';
+        return k;
+    };
+    auto low = [](std::string k) {
+        for (char& c : k)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return k;
+    };
+    auto caseOf = [&](std::string k) {
+        for (char& c : k)
+            if (rng() % 2 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+                c = char(c ^ 0x20);
+        return k;
+    };
+    std::map<std::string, std::string> model;  // by lower-case key
+    std::vector<std::string> written;
+    std::string text = "[s]\n";
+    for (int i = 0; i < 3000; ++i) {
+        // Now and then a key that stood before, in another spelling.
+        const std::string k =
+            !written.empty() && rng() % 4 == 0 ? caseOf(written[rng() % written.size()]) : randomKey();
+        const std::string v = std::to_string(i);
+        text += k + "=" + v + "\n";
+        written.push_back(k);
+        model[low(k)] = v;  // the last line of a key answers
+    }
+    load(text);
+    const ZoIniSection& s = ini["s"];
+    auto expectModel = [&](const char* when) {
+        EXPECT_EQ(s.ini.Count(), int32_t(model.size())) << when;
+        for (const std::string& k : written) {
+            const std::string asked = caseOf(k);
+            const auto m = model.find(low(k));
+            const String* got = s.GetPtr(String(asked.data(), uint16_t(asked.size())));
+            ASSERT_EQ(got != nullptr, m != model.end()) << when << " " << asked;
+            if (got) {
+                EXPECT_EQ(str(*got), m->second) << when << " " << asked;
+            }
+        }
+        for (int i = 0; i < 500; ++i) {
+            const std::string k = randomKey();
+            EXPECT_EQ(s.GetPtr(String(k.data(), uint16_t(k.size()))) != nullptr, model.count(low(k)) > 0) << k;
+        }
+    };
+    expectModel("after the load");
+
+    ini.startBunch();  // memory alone changes
+    for (int i = 0; i < 400; ++i) {
+        const std::string k = caseOf(written[rng() % written.size()]);
+        const String key(k.data(), uint16_t(k.size()));
+        if (i % 3 == 0) {
+            ASSERT_TRUE(ini.put("s", key, "put"));
+            model[low(k)] = "put";
+        } else {
+            ASSERT_TRUE(ini.remove("s", key));
+            model.erase(low(k));
+        }
+    }
+    expectModel("after the changes");
+    long lines = 0;
+    for (long i = 1; i <= s.count(); ++i)
+        lines += model.count(low(str(s.nthKey(i)))) > 0;
+    EXPECT_EQ(lines, s.count());  // removals took every line of their keys
 }
 
 TEST_F(IniTest, SkippedLinesAndUnnamedSection) {
