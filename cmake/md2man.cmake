@@ -1,6 +1,6 @@
 # Turns a manual written in Markdown into a man page with go-md2man:
 #
-#   cmake -DMD2MAN=go-md2man -DIN=docs/zoini.md -DOUT=zoini.1 -DSOURCE="zoini 0.2.0" -P md2man.cmake
+#   cmake -DMD2MAN=go-md2man -DIN=docs/zoini.md -DOUT=zoini.1 -DSOURCE="zoini 0.3.0" -P md2man.cmake
 #
 # The Markdown is the manual as the documentation shows it: a first heading
 # "# name(section)", then "## NAME", "## SYNOPSIS", ... sections. Before the

@@ -1,6 +1,6 @@
 // A tiny client of the installed library: two threads count under a lock,
 // then a String reports the total, the text of a caught ZoErr and the
-// library's version. It prints "client: 2000 done (zout 0.2.0)".
+// library's version. It prints "client: 2000 done (zout 0.3.0)".
 #include <zout/str.h>
 #include <zout/zoerr.h>
 #include <zout/zosema.h>
