@@ -62,41 +62,33 @@ std::string ZoIniLowKey(const String& key) {
 
 ZoIniDict::~ZoIniDict() { delete[] slots; }
 
-const ZoIniLinePtr* ZoIniDict::find(const char* key, std::size_t n) const {
-    if (!slots)
-        return nullptr;
-    const uint64_t h = hashKey(key, n);
+uint32_t* ZoIniDict::slotOf(const char* key, std::size_t n, uint64_t h) const {
     const uint32_t tag = tagOf(h, mask);
     for (uint32_t i = uint32_t(h) & mask;; i = (i + 1) & mask) {
         const uint32_t s = slots[i];
         if (s == 0)
-            return nullptr;
+            return &slots[i];
         if ((s & ~mask) == tag) {
             const ZoIniLinePtr* line = order->get(s & mask);
             if (line && ZoIniSameKey(key, n, (*line)->key))
-                return line;
+                return &slots[i];
         }
     }
 }
 
+const ZoIniLinePtr* ZoIniDict::find(const char* key, std::size_t n) const {
+    if (!slots)
+        return nullptr;
+    const uint32_t s = *slotOf(key, n, hashKey(key, n));
+    return s ? order->get(s & mask) : nullptr;
+}
+
 void ZoIniDict::enter(uint32_t pos, uint64_t h) {
     const String& key = (*order->get(pos))->key;
-    const uint32_t tag = tagOf(h, mask);
-    for (uint32_t i = uint32_t(h) & mask;; i = (i + 1) & mask) {
-        uint32_t& s = slots[i];
-        if (s == 0) {
-            s = tag | pos;
-            ++keys;
-            return;
-        }
-        if ((s & ~mask) == tag) {
-            const ZoIniLinePtr* line = order->get(s & mask);
-            if (line && ZoIniSameKey(key.C(), key.len(), (*line)->key)) {
-                s = tag | pos;
-                return;
-            }
-        }
-    }
+    uint32_t& s = *slotOf(key.C(), key.len(), h);
+    if (s == 0)
+        ++keys;
+    s = tagOf(h, mask) | pos;
 }
 
 void ZoIniDict::grow(uint32_t lines) {
