@@ -208,6 +208,13 @@ std::string rewritten(const LineAt& e, const ZoIniLine& line, unsigned options, 
             v = e.t.eq + 1;
             while (v < contentEnd && isWhite(static_cast<unsigned char>(*v)))
                 ++v;
+            // Of an empty value, the white space after "=" is the white
+            // space at "=" ("k = " becomes "k = x", not "k =x ").
+            if (v == contentEnd) {
+                while (v < e.p + e.body && isWhite(static_cast<unsigned char>(*v)))
+                    ++v;
+                contentEnd = v;
+            }
         }
         out.assign(e.p, std::size_t(v - e.p));
         if (!e.t.eq)

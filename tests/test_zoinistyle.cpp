@@ -201,6 +201,10 @@ TEST_F(IniStyleTest, StyleOfReplacedAndNewLines) {
         {"[a]\nk = y\n", "a", "k", "\"q\"", "[a]\nk = \"\"q\"\"\n"},  // reads back as given
         {"[a]\n\tflag\n", "a", "flag", "on", "[a]\n\tflag=on\n"},     // a key alone gets its "="
         {"[a]\nk =\n", "a", "k", "v", "[a]\nk =v\n"},
+        // Of an empty value, the white space after "=" stays before the new one.
+        {"[a]\nk = \n", "a", "k", "v", "[a]\nk = v\n"},
+        {"[a]\nk =\t\f\r\n", "a", "k", "v", "[a]\nk =\t\fv\r\n"},
+        {"[a]\nk = \nz=1\n", "a", "k", "", "[a]\nk = \nz=1\n"},
         // New entries copy the section's last entry, else the file's.
         {"[a]\n\tx = 1\n[b]\n  y=2\n", "a", "n", "v", "[a]\n\tx = 1\n\tn = v\n[b]\n  y=2\n"},
         {"[a]\n\tx = 1\n[b]\n", "b", "n", "v", "[a]\n\tx = 1\n[b]\n\tn = v\n"},
