@@ -35,6 +35,24 @@ inline uint64_t lettersIn(uint64_t x, unsigned char first) {
     return ((low + fromFirst) ^ (low + pastLast)) & ~x & High;
 }
 
+// x with each of its bytes that is A-Z turned into a-z.
+inline uint64_t lower8(uint64_t x) { return x | (lettersIn(x, 'A') >> 2); }
+
+// Up to eight bytes at p as one number, the bytes past n zero.
+inline uint64_t load8(const char* p, std::size_t n) {
+    uint64_t x = 0;
+    std::memcpy(&x, p, n < 8 ? n : 8);
+    return x;
+}
+
+// Whether the n bytes at a and at b are equal with A-Z taken as a-z.
+inline bool sameFolded(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8)
+        if (lower8(load8(a + i, n - i)) != lower8(load8(b + i, n - i)))
+            return false;
+    return true;
+}
+
 // Whether n bytes at s hold a capital A-Z.
 inline bool hasCapital(const unsigned char* s, std::size_t n) {
     std::size_t i = 0;

@@ -12,20 +12,13 @@
 
 namespace {
 
-// x with each of its bytes that is A-Z turned into a-z.
-inline uint64_t lower8(uint64_t x) { return x | (ZoStrCase::lettersIn(x, 'A') >> 2); }
-
-// Up to eight bytes at p as one number, the bytes past n zero.
-inline uint64_t load(const char* p, std::size_t n) {
-    uint64_t x = 0;
-    std::memcpy(&x, p, n < 8 ? n : 8);
-    return x;
-}
+using ZoStrCase::load8;
+using ZoStrCase::lower8;
 
 uint64_t hashKey(const char* p, std::size_t n) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
     for (std::size_t i = 0; i < n; i += 8) {
-        h = (h ^ lower8(load(p + i, n - i))) * 0xFF51AFD7ED558CCDull;
+        h = (h ^ lower8(load8(p + i, n - i))) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
     h *= 0xC4CEB9FE1A85EC53ull;
@@ -42,16 +35,6 @@ inline uint32_t tagOf(uint64_t h, uint32_t mask) { return (uint32_t(h >> 32) | 0
 constexpr uint32_t MaxSize = 1u << 30;
 
 }  // namespace
-
-bool ZoIniSameKey(const char* p, std::size_t n, const String& key) {
-    if (n != key.len())
-        return false;
-    const char* k = key.C();
-    for (std::size_t i = 0; i < n; i += 8)
-        if (lower8(load(p + i, n - i)) != lower8(load(k + i, n - i)))
-            return false;
-    return true;
-}
 
 std::string ZoIniLowKey(const String& key) {
     std::string s(key.C(), key.len());
@@ -70,7 +53,7 @@ uint32_t* ZoIniDict::slotOf(const char* key, std::size_t n, uint64_t h) const {
             return &slots[i];
         if ((s & ~mask) == tag) {
             const ZoIniLinePtr* line = order->get(s & mask);
-            if (line && ZoIniSameKey(key, n, (*line)->key))
+            if (line && (*line)->key.len() == n && ZoStrCase::sameFolded(key, (*line)->key.C(), n))
                 return &slots[i];
         }
     }

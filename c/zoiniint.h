@@ -14,6 +14,7 @@
 #ifndef ZOUT_ZOINIINT_H
 #define ZOUT_ZOINIINT_H
 
+#include "strcase.h"
 #include "zoini.h"
 #include "zoio.h"
 
@@ -128,9 +129,11 @@ bool NextLine(ZoIniFile& f, String* key, String* val, String* sect);
 // (replacing an entry of the same key there).
 void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);
 
-// Whether n bytes at p are key, A-Z taken as a-z (c/zoinidict.cpp).
-bool ZoIniSameKey(const char* p, std::size_t n, const String& key);
-// key in lower case, for maps by key.
+// Whether n bytes at p are key, A-Z taken as a-z.
+inline bool ZoIniSameKey(const char* p, std::size_t n, const String& key) {
+    return n == key.len() && ZoStrCase::sameFolded(p, key.C(), n);
+}
+// key in lower case, for maps by key (c/zoinidict.cpp).
 std::string ZoIniLowKey(const String& key);
 
 // True when s holds an LF or a CR.
