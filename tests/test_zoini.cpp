@@ -277,6 +277,28 @@ TEST_F(IniTest, LookupsFollowAModelThroughGrowthRepeatsAndRemovals) {
     EXPECT_EQ(lines, s.count());  // removals took every line of their keys
 }
 
+// The order list is a public member: a change made to it behind the
+// table's back makes lookups miss, never answer with another key's line.
+TEST_F(IniTest, LookupsAfterTheOrderListChangedBehindTheTable) {
+    load("[s]\na=1\nb=2\nc=3\nd=4\n");
+    ZoIniSection& s = *ini.getNewSection("s");
+    s.order.remove(0, 2);  // a and b go; c and d move up
+    s.order.push(ZoIniLinePtr(String("e"), String("5")));
+    for (const char* k : {"a", "b", "c", "d", "e"}) {
+        const String* v = s.GetPtr(k);
+        if (v) {
+            const ZoIniLinePtr* line = s.ini.Get(k);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(str((*line)->key), k);
+        }
+    }
+    s.ini.rebuild();
+    EXPECT_EQ(s.ini.Count(), 3);
+    EXPECT_EQ(val("s", "a"), "");
+    EXPECT_EQ(val("s", "d"), "4");
+    EXPECT_EQ(val("s", "E"), "5");
+}
+
 TEST_F(IniTest, SkippedLinesAndUnnamedSection) {
     load("; only comments before\n[]\n=\n[ ]\nlone=1\n[s] ; c\n[s]\n  ;x=1\nk=v\n");
     // "[ ]" continues the unnamed section; "[s] ; c" is an entry of it.
