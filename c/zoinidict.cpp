@@ -25,8 +25,6 @@ uint64_t hashKey(const char* p, std::size_t n) {
     return h ^ (h >> 29);
 }
 
-inline uint64_t hashKey(const String& key) { return hashKey(key.C(), key.len()); }
-
 // The hash bits a slot keeps above its position: the high half of the hash
 // with its top bit set, so that no filled slot reads as empty (0).
 inline uint32_t tagOf(uint64_t h, uint32_t mask) { return (uint32_t(h >> 32) | 0x80000000u) & ~mask; }
@@ -35,13 +33,6 @@ inline uint32_t tagOf(uint64_t h, uint32_t mask) { return (uint32_t(h >> 32) | 0
 constexpr uint32_t MaxSize = 1u << 30;
 
 }  // namespace
-
-std::string ZoIniLowKey(const String& key) {
-    std::string s(key.C(), key.len());
-    for (char& c : s)
-        c = lowerAscii(c);
-    return s;
-}
 
 ZoIniDict::~ZoIniDict() { delete[] slots; }
 
@@ -66,8 +57,9 @@ const ZoIniLinePtr* ZoIniDict::find(const char* key, std::size_t n) const {
     return s ? order->get(s & mask) : nullptr;
 }
 
-void ZoIniDict::enter(uint32_t pos, uint64_t h) {
+void ZoIniDict::enter(uint32_t pos) {
     const String& key = (*order->get(pos))->key;
+    const uint64_t h = hashKey(key.C(), key.len());
     uint32_t& s = *slotOf(key.C(), key.len(), h);
     if (s == 0)
         ++keys;
@@ -93,7 +85,7 @@ void ZoIniDict::refill() {
     keys = 0;
     const uint32_t lines = uint32_t(order->depth());
     for (uint32_t pos = 0; pos < lines; ++pos)
-        enter(pos, hashKey((*order->get(pos))->key));
+        enter(pos);
 }
 
 inline bool ZoIniDict::holds(uint32_t lines) const { return slots && uint64_t(lines) * 5 <= (uint64_t(mask) + 1) * 4; }
@@ -103,7 +95,7 @@ void ZoIniDict::added() {
     if (!holds(lines))
         grow(lines);
     else
-        enter(lines - 1, hashKey((*order->get(lines - 1))->key));
+        enter(lines - 1);
 }
 
 void ZoIniDict::rebuild() {

@@ -133,8 +133,6 @@ void ZoIniAddLine(ZoIniSection& s, const ZoIniLinePtr& line);
 inline bool ZoIniSameKey(const char* p, std::size_t n, const String& key) {
     return n == key.len() && ZoStrCase::sameFolded(p, key.C(), n);
 }
-// key in lower case, for maps by key (c/zoinidict.cpp).
-std::string ZoIniLowKey(const String& key);
 
 // True when s holds an LF or a CR.
 bool hasNL(const String& s);

@@ -64,6 +64,7 @@ std::string lowName(const char* p, std::size_t n) {
         c = lowerAscii(c);
     return s;
 }
+std::string lowName(const String& name) { return lowName(name.C(), name.len()); }
 
 // The line end of the text's first line that has one; the library's line end
 // for new text when none has.
@@ -651,7 +652,7 @@ Net netOf(const std::vector<ZoIniChange>& changes) {
             lastName = &c.sect;
         }
         NetSection& s = *last;
-        const std::string key = ZoIniLowKey(c.line->key);
+        const std::string key = lowName(c.line->key);
         switch (c.kind) {
         case ZoIniChange::Put:
         case ZoIniChange::PutChanged:
@@ -1054,12 +1055,12 @@ void ZoIni::mergeText(const char* text, std::size_t n) {
         std::unordered_map<std::string, std::vector<ZoIniLinePtr>> old;
         for (uint32_t i = s.order.depth(); i-- > 0;) {
             const ZoIniLinePtr& line = s.order[i];
-            old[ZoIniLowKey(line->key)].push_back(line);
+            old[lowName(line->key)].push_back(line);
         }
         s.order.purge();
         s.ini.Clear();
         for (ZoIniLinePtr& line : f.second) {
-            auto it = old.find(ZoIniLowKey(line->key));
+            auto it = old.find(lowName(line->key));
             if (it != old.end() && !it->second.empty()) {
                 ZoIniLinePtr mine = it->second.back();
                 it->second.pop_back();

@@ -162,8 +162,8 @@ private:
     // The slot of the n bytes at key, whose hash is h: the one that holds
     // the key, else the empty one where it would go.
     uint32_t* slotOf(const char* key, std::size_t n, uint64_t h) const;
-    // Enters the line at pos with hash h, replacing a line of its key.
-    void enter(uint32_t pos, uint64_t h);
+    // Enters the line at pos, replacing a line of its key.
+    void enter(uint32_t pos);
 
     const ZoStack<ZoIniLinePtr>* order;
     uint32_t* slots = nullptr;
