@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -82,7 +82,7 @@ private:
     void onSection() override {
         cur = want.find(lowSect);
         if (cur != want.end())
-            sects.emplace(lowSect, true);
+            sects.insert(lowSect);
     }
     void onEntry(const char* key, std::size_t kn, const char*, std::size_t, bool) override {
         if (cur == want.end())
@@ -94,7 +94,7 @@ private:
 
     std::unordered_map<std::string, std::unordered_map<std::string, bool>> want;
     std::unordered_map<std::string, std::unordered_map<std::string, bool>>::iterator cur = want.end();
-    std::unordered_map<std::string, bool> sects;
+    std::unordered_set<std::string> sects;
 };
 
 std::string readFile(const std::string& name) {
@@ -153,6 +153,13 @@ bool changeInPlace(const std::string& file, const std::string& shown, const std:
     return true;
 }
 
+// One change by the library's writers; false when it refused it.
+bool apply(ZoIni& ini, const Change& c) {
+    return c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
+           : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
+                                      : ini.remove(c.sec);
+}
+
 }  // namespace
 
 void requireExisting(const std::string& file, const std::string& shown, bool exists, const std::vector<Change>& changes,
@@ -178,24 +185,16 @@ bool applyChanges(const std::string& target, const std::vector<Change>& changes,
     ZoIni ini;
     ini.setOptions(iniOptions);
     ini.setFileName(target.c_str());
-    if (!asBatch) {
-        const Change& c = changes.front();
-        return c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
-               : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
-                                          : ini.remove(c.sec);
-    }
+    if (!asBatch)
+        return apply(ini, changes.front());
     // The changes one by one, as the single commands would make them, to
     // one copy of the file written once. Not the scope object
     // ZoIniBunchUpdates: its destructor would write what was made so far
     // when an exception leaves the loop.
     ini.startEditBunch();
-    for (const Change& c : changes) {
-        const bool ok = c.kind == Change::Set      ? ini.putChanged(c.sec, c.key, c.val)
-                        : c.kind == Change::DelKey ? ini.remove(c.sec, c.key)
-                                                   : ini.remove(c.sec);
-        if (!ok)
+    for (const Change& c : changes)
+        if (!apply(ini, c))
             stop(Usage, "the library refused a change to " + q(c.sec));
-    }
     return ini.endBunch();
 }
 

@@ -395,13 +395,10 @@ int cmdGet(const Args& a) {
     String sec = checkedSection("", a.pos[1]);
     const bool oneKey = a.pos.size() > 2;
     String key = oneKey ? checked("", "key", a.pos[2]).trim() : String();
-    std::unique_ptr<Printer> printer = printerFor(a.format, false, file, shown);
+    // One key never needs the file's shape: no other name can clash with it.
+    std::unique_ptr<Printer> printer = oneKey ? makePrinter(a.format, false) : printerFor(a.format, false, file, shown);
     EntryReader r(*printer, &sec, oneKey ? &key : nullptr);
-    try {
-        r.read(file, shown, NotFound);
-    } catch (const Inexpressible& e) {
-        stop(CannotWrite, e.what);
-    }
+    r.read(file, shown, NotFound);
     if (!r.sectionFound)
         stop(NotFound, noSection(sec, shownName(shown)));
     if (oneKey) {
@@ -413,13 +410,9 @@ int cmdGet(const Args& a) {
             out(r.value + "\n");
             return Done;
         }
-        try {
-            printer->entry(r.foundSect, lowerAscii(r.foundSect), r.foundKey, lowerAscii(r.foundKey), r.value);
-        } catch (const Inexpressible& e) {
-            stop(CannotWrite, e.what);
-        }
+        printer->entry(r.foundSect, lowerAscii(r.foundSect), r.foundKey, lowerAscii(r.foundKey), r.value);
     }
-    finish(*printer);
+    printer->finish();
     return Done;
 }
 
@@ -440,12 +433,8 @@ int cmdList(const Args& a) {
     std::unique_ptr<Printer> printer =
         printerFor(a.format == Format::Plain ? Format::Lines : a.format, true, file, shown);
     EntryReader r(*printer, nullptr, nullptr);
-    try {
-        r.read(file, shown, NotFound);
-    } catch (const Inexpressible& e) {
-        stop(CannotWrite, e.what);
-    }
-    finish(*printer);
+    r.read(file, shown, NotFound);
+    printer->finish();
     return Done;
 }
 
@@ -619,6 +608,8 @@ int run(int argc, char** argv) {
         return c->run(a);
     } catch (const ZoErr& e) {
         stop(c->changes ? CannotWrite : NotFound, e.msg().C());
+    } catch (const Inexpressible& e) {  // a name or value the output format cannot hold
+        stop(CannotWrite, e.what);
     }
 }
 

@@ -115,12 +115,4 @@ std::unique_ptr<Printer> printerFor(Format f, bool wholeFile, const std::string&
     return makePrinter(f, wholeFile, inOrder);
 }
 
-void finish(Printer& p) {
-    try {
-        p.finish();
-    } catch (const Inexpressible& e) {
-        stop(CannotWrite, e.what);
-    }
-}
-
 }  // namespace zoini

@@ -76,8 +76,6 @@ private:
 // for its shape, so that a file of sections in one block each prints as it
 // is read the second time instead of being held whole.
 std::unique_ptr<Printer> printerFor(Format f, bool wholeFile, const std::string& file, const std::string& shown);
-// Prints what the printer holds; a name it cannot express stops with exit 3.
-void finish(Printer& p);
 
 }  // namespace zoini
 
