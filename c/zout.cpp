@@ -12,6 +12,7 @@
 #include "zout.h"
 
 #include "hostdisk.h"
+#include "hostenv.h"
 #include "hostfile.h"
 #include "hostmsg.h"
 #include "hostproc.h"
@@ -27,7 +28,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -181,8 +181,8 @@ String ZoTempName(const String& path, const String& pfx, const String& ext, int 
 // ZOUT_DEBUG_INI in the environment, a DOS or a native name, when it is set
 // and not empty; else the build's default.
 String ZoDebugIniName() {
-    const char* name = std::getenv("ZOUT_DEBUG_INI");
-    return String(name && *name ? name : ZOUT_DEBUG_INI_NAME);
+    const char* name = hostDebugIniSetting();
+    return String(name ? name : ZOUT_DEBUG_INI_NAME);
 }
 
 // ---- Shell helpers ----

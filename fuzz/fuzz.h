@@ -125,6 +125,12 @@ inline std::string fzReadFile(const std::string& path) {
     return ss.str();
 }
 
+// Makes the file at path hold bytes.
+inline void fzWriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 // A directory of this process's own for the harnesses that write files.
 inline const std::string& fuzzDir() {
     static const std::string dir = [] {

@@ -4,7 +4,9 @@
 #include "ini_model.h"
 #include "zoini.h"
 
-#include <fstream>
+// The model takes the library's option bits as they stand.
+static_assert(ModelHash == ZoIniHashComments && ModelHeaderComments == ZoIniHeaderComments,
+              "the model's dialect options are the library's");
 
 namespace {
 
@@ -38,10 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (data[i])
             text += char(data[i]);
     const std::string path = fuzzDir() + "/read.ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    fzWriteFile(path, text);
     const ModelIni model = modelReadIni(text, options);
     ZoIni ini(path.c_str(), options);
     FZ_CHECK(fromZo(ini.fileName()) == path);

@@ -11,7 +11,6 @@
 #include "ini_model.h"
 #include "zoini.h"
 
-#include <fstream>
 #include <set>
 
 namespace {
@@ -155,10 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const std::string pathA = fuzzDir() + "/now.ini", pathB = fuzzDir() + "/batch.ini",
                       pathC = fuzzDir() + "/edits.ini";
-    for (const std::string& p : {pathA, pathB, pathC}) {
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    for (const std::string& p : {pathA, pathB, pathC})
+        fzWriteFile(p, text);
     {
         ZoIni a(pathA.c_str(), options);
         ZoIni b(pathB.c_str(), options);

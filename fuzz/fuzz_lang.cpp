@@ -5,7 +5,6 @@
 #include "fuzz.h"
 #include "zolang.h"
 
-#include <fstream>
 #include <vector>
 
 namespace {
@@ -74,10 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (msg.size() > 1000 || code.empty())
         return 0;
     const std::string path = fuzzDir() + "/lang.ini";
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << "[En]\n" << code << "=\"" << msg << "\"\n";
-    }
+    fzWriteFile(path, "[En]\n" + code + "=\"" + msg + "\"\n");
     ZoLang cat{toZo(path)};
     const ZoTheLang en = cat.lang(String(" eN "));
     FZ_CHECK(en.hasMessage(toZo(fzUpper(code))) == (msg.empty() ? 0 : 1));

@@ -161,10 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path = fuzzDir() + "/p.ini";
     const String file = toZo(path);
     std::string text = in.bytes(255);
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-    }
+    fzWriteFile(path, text);
     static const char names[] = "aAb [];=\"\t\v\r\n\0";
     static const char vals[] = "ab \"=;[]\t\r\n\0";
     checkReads(file, readProfile(text));

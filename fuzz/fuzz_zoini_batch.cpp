@@ -11,18 +11,11 @@
 #include "shellwords.h"
 #include "zoini.h"
 
-#include <fstream>
-
 #include <fcntl.h>
 
 int zoiniMain(int argc, char** argv);
 
 namespace {
-
-void spit(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
 
 // A word in the one form that needs no rules beyond the single quote.
 std::string singleQuoted(const std::string& w) {
@@ -76,7 +69,7 @@ std::vector<std::vector<std::string>> wordsOf(const std::vector<ShellCommand>& c
 // reads it) with script as its standard input; its exit code.
 int runBatch(const std::string& file, const std::string& script) {
     const std::string in = fuzzDir() + "/script";
-    spit(in, script);
+    fzWriteFile(in, script);
     FZ_CHECK(std::freopen(in.c_str(), "rb", stdin));
     // The tool's messages are no findings.
     std::fflush(stdout);
@@ -173,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
 
     const std::string file = fuzzDir() + "/b.ini";
-    spit(file, text);
+    fzWriteFile(file, text);
     Values model = valuesOf(ZoIni(file.c_str()));
     const int code = runBatch(file, script);
     if (fzDebug())

@@ -12,3 +12,8 @@ int hostLineEndSetting() {
         return 1;
     return strcasecmp(v, "crlf") == 0 ? 0 : -1;
 }
+
+const char* hostDebugIniSetting() {
+    const char* v = std::getenv("ZOUT_DEBUG_INI");
+    return v && *v ? v : nullptr;
+}

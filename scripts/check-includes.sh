@@ -3,9 +3,10 @@
 # as docs/internals.md lays down:
 # - hdr/ includes only hdr/; host/ only host/; c/ hdr/, c/ and host/;
 #   examples/, tools/ and bench/ the public headers and their own folder's;
-# - every tracked header outside hdr/ opens with the guard ZOUT_<NAME>_H,
-#   NAME being its file name without .h in capitals (the public headers are
-#   checked as installed, by tests/install/check-headers.sh).
+# - every tracked header but the public ones at the top of hdr/ opens with
+#   the guard ZOUT_<NAME>_H, NAME being its file name without .h in capitals
+#   (hdr/detail/ included; the public headers are checked as installed, by
+#   tests/install/check-headers.sh).
 # Includes in <...> (the standard library, POSIX, GoogleTest) are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,6 @@ while read -r f; do
         echo "$f is not guarded by $guard (it begins: $first)"
         bad=1
     fi
-done < <(git ls-files '*.h' ':!hdr/')
+done < <(git ls-files '*.h' ':(exclude,glob)hdr/*.h')
 [ "$bad" = 0 ] && echo "Every folder includes what it may, and every internal header is guarded by ZOUT_<NAME>_H."
 exit "$bad"

@@ -66,4 +66,12 @@ protected:
 
 inline std::string str(const String& s) { return std::string(s.C(), s.len()); }
 
+// text with each LF as eol.
+inline std::string withLineEnds(const std::string& text, const std::string& eol) {
+    std::string out;
+    for (char c : text)
+        c == '\n' ? out += eol : out += c;
+    return out;
+}
+
 #endif

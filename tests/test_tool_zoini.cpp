@@ -946,13 +946,6 @@ const RealFile realFiles[] = {
      "xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\nXDG_MUSIC_DIR=/srv/music\n"},
 };
 
-std::string withLineEnds(const std::string& text, const std::string& eol) {
-    std::string out;
-    for (char c : text)
-        c == '\n' ? out += eol : out += c;
-    return out;
-}
-
 // A word for a batch line, in single quotes.
 std::string batchWord(const std::string& w) {
     std::string out = "'";

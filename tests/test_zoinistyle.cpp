@@ -26,14 +26,6 @@ extern char** environ;
 
 namespace {
 
-// text with each LF as eol.
-std::string form(const std::string& text, const std::string& eol) {
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? eol : std::string(1, c);
-    return out;
-}
-
 const char* const Eols[] = {"\n", "\r\n", "\r"};
 
 // The three ways a change reaches the file.
@@ -157,7 +149,7 @@ TEST_F(IniStyleTest, StyleModeOnLinuxFilesInEveryLineEndForm) {
                 SCOPED_TRACE(std::string(c.what) + ", " + RegimeNames[r] + ", line end " +
                              (eol[0] == '\r' ? (eol[1] ? "CR LF" : "CR") : "LF"));
                 const std::string& want = r == Batch && !c.batchWant.empty() ? c.batchWant : c.want;
-                EXPECT_EQ(after(form(Linux, eol), opts, r, c.change), form(want, eol));
+                EXPECT_EQ(after(withLineEnds(Linux, eol), opts, r, c.change), withLineEnds(want, eol));
             }
         }
     }
@@ -169,13 +161,13 @@ TEST_F(IniStyleTest, StyleModeOnLinuxFilesInEveryLineEndForm) {
 TEST_F(IniStyleTest, CanonicalModeAndTheGrammarOfTheFormat) {
     const std::string text = "[global] # note\nk = 1\n#user=mysql\n[a]\n\tx = 1\n";
     for (const char* eol : Eols) {
-        const std::string t = form(text, eol);
+        const std::string t = withLineEnds(text, eol);
         for (Regime r : {Immediate, EditBunch, Batch}) {
             SCOPED_TRACE(RegimeNames[r]);
             EXPECT_EQ(after(t, 0, r, [](ZoIni& i) { return i.put("a", "x", "2"); }),
-                      form("[global] # note\nk = 1\n#user=mysql\n[a]\nx=2\n", eol));
+                      withLineEnds("[global] # note\nk = 1\n#user=mysql\n[a]\nx=2\n", eol));
             EXPECT_EQ(after(t, 0, r, [](ZoIni& i) { return i.put("global", "k", "2"); }),
-                      form(text + "\n[global]\nk=2\n", eol));
+                      withLineEnds(text + "\n[global]\nk=2\n", eol));
         }
         ZoIni plain(dos("t.ini"), 0);
         put("t.ini", t);
@@ -307,7 +299,7 @@ TEST_F(IniStyleTest, BatchKeepsWhatAnotherProcessWrote) {
     for (const char* eol : Eols) {
         for (bool editing : {false, true}) {
             SCOPED_TRACE(editing ? "batch of immediate changes" : "batch");
-            put("t.ini", form("[s]\nshared=0\nmine=0\nkeep=1\nchanged=1\ndup=1\ndup=2\n", eol));
+            put("t.ini", withLineEnds("[s]\nshared=0\nmine=0\nkeep=1\nchanged=1\ndup=1\ndup=2\n", eol));
             ZoIni ini(dos("t.ini"));
             const String& keep = ini["s"]["keep"];
             const String& changed = ini["s"]["changed"];
@@ -325,10 +317,11 @@ TEST_F(IniStyleTest, BatchKeepsWhatAnotherProcessWrote) {
                       }),
                       0);
             ASSERT_TRUE(ini.endBunch());
-            EXPECT_EQ(get("t.ini"),
-                      form("[s]\nshared=batch\nmine=batch\nkeep=1\nchanged=2\ndup=1\ndup=2\ntheirs=1\nnew=batch\n\n"
-                           "[other]\nk=v\n",
-                           eol));
+            EXPECT_EQ(
+                get("t.ini"),
+                withLineEnds("[s]\nshared=batch\nmine=batch\nkeep=1\nchanged=2\ndup=1\ndup=2\ntheirs=1\nnew=batch\n\n"
+                             "[other]\nk=v\n",
+                             eol));
             ZoIni back(dos("t.ini"));
             EXPECT_EQ(dump(ini), dump(back));
             EXPECT_EQ(str(keep), "1");
