@@ -24,10 +24,8 @@ char upperAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - ('a' - 'A')) : 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 bool sameIgnoringCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (hostLowerAscii(*a) != hostLowerAscii(*b))
-            return false;
-    return *a == *b;
+    const std::size_t n = std::strlen(a);
+    return std::strlen(b) == n && hostMemICmp(a, b, n) == 0;
 }
 
 // "*" any run, "?" any one character, letter case ignored.

@@ -23,13 +23,8 @@ extern char** environ;
 namespace {
 
 bool sameIgnoringCase(const std::string& a, const char* b) {
-    std::size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (hostLowerAscii(a[i]) != hostLowerAscii(b[i]))
-            return false;
-    return true;
+    const std::size_t n = std::strlen(b);
+    return a.size() == n && hostMemICmp(a.data(), b, n) == 0;
 }
 
 std::string programFile() {
