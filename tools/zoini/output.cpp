@@ -127,7 +127,7 @@ public:
                std::string_view value) override {
         open(section, lowSection);
         const std::string name = jsonString(key);
-        unique(keyNames, name, entryName(cur, key));
+        unique(keyNames, name, key, [this](std::string_view k) { return entryName(cur, k); });
         text.append(keyNames.size() > 1 ? ",\n    " : "\n    ").append(name).append(": ").append(jsonString(value));
         if (text.size() > 65536) {
             out(text);
@@ -151,24 +151,26 @@ private:
         if (any)
             text.append(keyNames.empty() ? "}," : "\n  },");
         const std::string name = jsonString(section);
-        unique(sectNames, name, "section " + q(section));
+        unique(sectNames, name, section, [](std::string_view s) { return "section " + q(s); });
         text.append("\n  ").append(name).append(": {");
         cur = section;
         curLow = lowSection;
         keyNames.clear();
         any = true;
     }
-    // Two names that are one once their bytes that are not UTF-8 are replaced.
-    static void unique(std::unordered_map<std::string, std::string>& names, const std::string& json,
-                       const std::string& what) {
-        auto taken = names.emplace(json, what);
+    // Two names that are one once their bytes that are not UTF-8 are replaced;
+    // what() says which, and only then is that text made.
+    template <class What> static void unique(std::unordered_map<std::string, std::string>& names,
+                                             const std::string& json, std::string_view name, What what) {
+        auto taken = names.emplace(json, std::string(name));
         if (!taken.second)
-            throw Inexpressible{taken.first->second + " and " + what + " are one name " + json + " in JSON"};
+            throw Inexpressible{what(taken.first->second) + " and " + what(name) + " are one name " + json +
+                                " in JSON"};
     }
 
     std::string text = "{", cur, curLow;
     bool any = false;
-    std::unordered_map<std::string, std::string> sectNames, keyNames;  // JSON name: what it names
+    std::unordered_map<std::string, std::string> sectNames, keyNames;  // JSON name: the name as read
 };
 
 // The same of entries in any order: grouped first.
